@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds every preset and runs all the tests: native (g++), 32-bit (g++ -m32) and the
+# sanitizer build (clang++ with AddressSanitizer and UndefinedBehaviorSanitizer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh base
+
+presets=(native m32 sanitize)
+for preset in "${presets[@]}"; do
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+done
+status=0
+for preset in "${presets[@]}"; do
+  echo "== $preset: tests"
+  ctest --preset "$preset" || status=1
+done
+exit $status
