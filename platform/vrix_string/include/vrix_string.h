@@ -34,6 +34,9 @@ public:
     // The text of `value` in `base` (2 to 36; any other base counts as 10), right-aligned in
     // `width` characters padded with `fill` (fill 0 pads with spaces; width 0 pads nothing; a
     // negative width aligns left). Fill 0, width 0, base 10 gives the plain decimal text.
+    // Negative values are a '-' and the magnitude's digits, in any base; digits beyond 9 are
+    // lower-case letters. Fill '0' on the right-aligned text of a negative value goes between
+    // the sign and the digits ("-005"), so that the text still reads as the number.
     vrix_string(int32_t value, char fill, int32_t width, int32_t base);
     virtual ~vrix_string();
 
@@ -53,10 +56,12 @@ public:
     int32_t toInt() const;
 
     // A copy with the next placeholder filled; this value is unchanged. A placeholder is '%'
-    // and one or two digits naming 1 to 99; the lowest-numbered one still in the text is
-    // filled, at every place it occurs. Text put in by an earlier `arg` is never scanned
-    // again, so an argument that holds "%1" arrives as it is. With no placeholder left the
-    // copy equals this value.
+    // and one or two digits naming 1 to 99: a first digit 0 makes none, and a second digit is
+    // always taken ("%12" names 12); there is no escape for '%'. The lowest-numbered one still
+    // in the text is filled, at every place it occurs. Text put in by an earlier `arg` is never
+    // scanned again, so an argument that holds "%1" arrives as it is; the record of that text
+    // goes with copies of the result and is dropped by any other change to a value. With no
+    // placeholder left the copy equals this value.
     vrix_string arg(const vrix_string& text) const;
     // The same with the text of `value` as the integer constructor makes it.
     vrix_string arg(int32_t value, char fill, int32_t width, int32_t base) const;
@@ -64,7 +69,8 @@ public:
     // Splits at the first `delimiter`: `left` gets the text before it, `right` the text after
     // it (further delimiters stay in `right`). Without the delimiter `left` gets the whole text
     // and `right` the empty text. Returns the delimiter's position, or -1 when there is none.
-    // `left` and `right` may be this value itself.
+    // `left` and `right` may be this value itself; when both are one value, it ends with the
+    // right part.
     int32_t split(char delimiter, vrix_string& left, vrix_string& right) const;
 
     // Exact comparison with `text` (null reads as empty).
@@ -79,6 +85,9 @@ public:
     friend VRIX_STRING_API vrix_string operator+(const vrix_string& left, const vrix_string& right);
 
 private:
+    // The list cuts its items from a text and joins them without going through temporaries.
+    friend class vrix_stringlist;
+
     // A stretch of the text that an earlier `arg` put in; `arg` does not look for placeholders
     // there. Up to `inlineFills` are kept in the value; more go to `moreFills`.
     struct fill_range {
