@@ -189,13 +189,24 @@ vrix_string& vrix_string::operator+=(const vrix_string& other) {
 // point into this value's own buffer.
 void vrix_string::assign(const char* text, uint32_t length) {
     clearFills();
-    if (length > capacity_) {
-        // Text that lies in this buffer is never longer than its capacity, so `text` is
-        // elsewhere and the old buffer can go first.
-        reserve(length);
-    }
-    if (length > 0) {
-        std::memmove(data_, text, length);
+    if (length <= inlineCapacity && data_ != inline_) {
+        // A short text goes back inside the value; the heap block is freed only after the
+        // text, which may lie in it, has been copied out.
+        if (length > 0) {
+            std::memcpy(inline_, text, length);
+        }
+        delete[] data_;
+        data_ = inline_;
+        capacity_ = inlineCapacity;
+    } else {
+        if (length > capacity_) {
+            // Text that lies in this buffer is never longer than its capacity, so `text` is
+            // elsewhere and the old buffer can go first.
+            reserve(length);
+        }
+        if (length > 0 && data_ != text) {
+            std::memmove(data_, text, length);
+        }
     }
     length_ = length;
     data_[length_] = '\0';
