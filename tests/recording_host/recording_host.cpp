@@ -138,7 +138,10 @@ void recording_host::release(void* data) {
     }
     const std::string after =
         commands_.empty() ? std::string("before any command") : "after '" + commands_.back() + "'";
-    for (given_reply& g : given_) {
+    // The latest reply at this address is the one meant: a fresh block that went back is
+    // freed, and malloc may give its address to a later reply.
+    for (auto latest = given_.rbegin(); latest != given_.rend(); ++latest) {
+        given_reply& g = *latest;
         if (g.buffer != data) continue;
         if (!g.fresh) {
             problems_.push_back("the script handed back " + pointerText(data) +
