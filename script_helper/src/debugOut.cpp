@@ -1,5 +1,8 @@
 // debugOut: one diagnostic line, its placeholders filled, to the debugger output.
 #if defined(_WIN32)
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
 #  include <windows.h>
 #else
 #  include "vrix_debug_output.h"
