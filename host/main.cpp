@@ -1,0 +1,125 @@
+// vrix_host: the emulated host. Runs a panel script library without the facility's hardware,
+// driven by a scenario file, and prints the exchange trace and the final panel.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "model/input_error.h"
+#include "model/trace.h"
+#include "scenario/scenario_parser.h"
+#include "scenario/scenario_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vrix_host;
+
+// The folder of this program: the build puts the J8 panel library, its layout and images and
+// the default facility beside it.
+fs::path program_folder(const char* argv0) {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error && !self.empty()) return self.parent_path();
+    const fs::path given = fs::absolute(argv0, error);
+    return error ? fs::path(".") : given.parent_path();
+}
+
+// The option if given, else the scenario's directive (relative to the scenario's folder), else
+// the default.
+fs::path chosen(const std::string& option, const std::optional<fs::path>& directive, const fs::path& folder,
+                const fs::path& fallback) {
+    if (!option.empty()) return option;
+    if (directive) return directive->is_absolute() ? *directive : folder / *directive;
+    return fallback;
+}
+
+const char* const footer = R"(Exit status:
+  0  every expectation held and the protocol ledger is clean
+  1  an expectation failed, an operator action was not possible, or the script broke the
+     protocol (a warning too, with --strict)
+  2  unusable input: a bad option, a scenario, facility or layout file that cannot be read,
+     a step naming a control, row or device that does not exist, or a library that does not
+     load or lacks load_vrix_client_script
+
+Without options the J8 panel built beside this program is run: libj8_xy.so, its layout
+J8_xy.vrix_ui and images from this program's folder, and facilities/j8_default.json.
+The scenario language and the file formats: docs/scenarios.md and docs/host.md.)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path here = program_folder(argc > 0 ? argv[0] : "vrix_host");
+
+    CLI::App app("vrix_host: the emulated host. Loads a panel script library, answers its commands from a "
+                 "facility file and a panel layout, and plays a scenario of operator actions against it.",
+                 "vrix_host");
+    app.set_version_flag("--version", "vrix_host 0.1.0");
+    app.require_subcommand(1);
+    app.footer(footer);
+
+    CLI::App* run = app.add_subcommand("run", "Play a scenario: print the exchange trace, check the "
+                                              "expectations, then print the final panel.");
+    std::string scenario_path;
+    std::string library;
+    std::string facility;
+    std::string layout_dir;
+    std::string trace_json;
+    bool quiet = false;
+    bool strict = false;
+    bool no_table = false;
+    run->add_option("SCENARIO", scenario_path, "The scenario file to play")->required();
+    run->add_option("--panel,--library", library,
+                    "The panel script library (default: the scenario's 'library', else libj8_xy.so beside "
+                    "this program)");
+    run->add_option("--facility", facility,
+                    "The facility file (default: the scenario's 'facility', else facilities/j8_default.json "
+                    "beside this program)");
+    run->add_option("--layout-dir", layout_dir,
+                    "The path given to the script, where its layout file and images are (default: the "
+                    "scenario's 'layout-dir', else this program's folder)");
+    run->add_option("--trace-json", trace_json, "Also write the trace to FILE as JSON Lines");
+    run->add_flag("-q,--quiet", quiet, "Print only failures, warnings, breaches and the summary");
+    run->add_flag("--strict", strict, "Let protocol warnings fail the run too");
+    run->add_flag("--no-table", no_table, "Do not print the final panel");
+    run->footer(footer);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? 0 : scenario::exit_unusable;
+    }
+
+    scenario::scenario_file scenario;
+    try {
+        scenario = scenario::load_scenario(scenario_path);
+    } catch (const input_error& error) {
+        std::cerr << "vrix_host: " << error.what() << "\n";
+        return scenario::exit_unusable;
+    }
+
+    scenario::run_settings settings;
+    settings.library = chosen(library, scenario.library, scenario.folder, here / "libj8_xy.so");
+    settings.facility = chosen(facility, scenario.facility, scenario.folder, here / "facilities" / "j8_default.json");
+    settings.layout_dir = chosen(layout_dir, scenario.layout_dir, scenario.folder, here);
+    settings.quiet = quiet;
+    settings.strict = strict;
+    settings.table = !no_table;
+
+    std::ofstream json_file;
+    std::optional<json_lines_trace_writer> json_writer;
+    if (!trace_json.empty()) {
+        json_file.open(trace_json, std::ios::binary | std::ios::trunc);
+        if (!json_file) {
+            std::cerr << "vrix_host: cannot write the JSON trace to " << trace_json << "\n";
+            return scenario::exit_unusable;
+        }
+        json_writer.emplace(json_file);
+        settings.extra = &*json_writer;
+    }
+    return scenario::run_scenario(scenario, settings, std::cout, std::cerr);
+}

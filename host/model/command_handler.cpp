@@ -1,0 +1,239 @@
+#include "model/command_handler.h"
+
+#include "model/message_text.h"
+
+namespace vrix_host {
+
+struct command_handler::context {
+    std::string_view text;
+    command_outcome outcome;
+
+    void warn(const std::string& problem) {
+        outcome.warnings.push_back(in_quotes(text) + ": " + problem + "; no reply");
+    }
+    void reply(std::string text_) {
+        outcome.reply = std::move(text_);
+        outcome.kind = reply_kind::fresh;
+    }
+};
+
+command_outcome command_handler::handle(std::string_view text) {
+    context c{text, {}};
+    parsed_command parsed = parse_command(text);
+    if (!parsed.command) {
+        c.warn(parsed.known_verb ? "malformed command: " + parsed.problem : "unknown command");
+        return std::move(c.outcome);
+    }
+    std::visit([&](const auto& command) { run(c, command); }, *parsed.command);
+    return std::move(c.outcome);
+}
+
+bool command_handler::registered(int32_t device, int32_t destination) const {
+    const auto found = registrations_.find(device);
+    return found != registrations_.end() && found->second.count(destination) != 0;
+}
+
+router_report command_handler::report_of(int32_t device, int32_t destination) const {
+    router_report report;
+    report.device = device;
+    report.index = destination;
+    report.value = facility_.crosspoint(device, destination);
+    const vrix_host::device* d = facility_.find(device);
+    if (d != nullptr && report.value != 0) report.text = d->entry(0, report.value).value_or("");
+    return report;
+}
+
+const device* command_handler::router(context& c, int32_t number) {
+    const device* d = facility_.find(number);
+    if (d == nullptr) {
+        c.warn("the facility has no device " + std::to_string(number));
+        return nullptr;
+    }
+    if (d->type != device_type::router) {
+        c.warn("device " + std::to_string(number) + " (" + in_quotes(d->name) + ") is not a router");
+        return nullptr;
+    }
+    return d;
+}
+
+bool command_handler::destination_range(context& c, const device& router, int32_t first, int32_t last) {
+    const auto count = static_cast<int32_t>(router.destinations.size());
+    if (first < 1 || last > count || first > last) {
+        c.warn("destinations " + std::to_string(first) + " to " + std::to_string(last) +
+               " are not a range of router " + std::to_string(router.number) + " (1 to " +
+               std::to_string(count) + ")");
+        return false;
+    }
+    return true;
+}
+
+panel_state* command_handler::panel(context& c, const std::string& id) {
+    panel_state* p = panels_.find(id);
+    if (p == nullptr) c.warn("panel " + in_quotes(id) + " is not loaded");
+    return p;
+}
+
+control_state* command_handler::control(context& c, panel_state& panel, const std::string& id) {
+    control_state* s = panel.find(id);
+    if (s == nullptr) c.warn("panel " + in_quotes(panel.id) + " has no control " + in_quotes(id));
+    return s;
+}
+
+void command_handler::run(context& c, const commands::control_enable& command) {
+    panel_state* p = panel(c, command.panel);
+    if (p == nullptr) return;
+    control_state* s = control(c, *p, command.control);
+    if (s != nullptr) s->enabled = command.enable;
+}
+
+void command_handler::run(context& c, const commands::panel_load& command) {
+    const std::filesystem::path file(command.file);
+    panel_state* p = panels_.find(command.panel);
+    // "PS" of the panel that "PI" loaded from the same file shows it as it is.
+    if (p == nullptr || !command.show || p->file != file) {
+        try {
+            const std::string problem = panels_.load(command.panel, file, facility_);
+            if (!problem.empty()) {
+                c.warn(problem);
+                return;
+            }
+        } catch (const input_error& error) {
+            c.outcome.input_failure = error;
+            return;
+        }
+        p = panels_.find(command.panel);
+    }
+    if (command.show) p->shown = true;
+    c.outcome.reply = "OK";
+    c.outcome.kind = reply_kind::kept;
+}
+
+void command_handler::run(context& c, const commands::crosspoint& command) {
+    const device* d = router(c, command.device);
+    if (d == nullptr) return;
+    if (!facility_.route(command.device, command.source, command.destination)) {
+        c.warn("router " + std::to_string(command.device) + " has no crosspoint of source " +
+               std::to_string(command.source) + " (1 to " + std::to_string(d->sources.size()) +
+               ") onto destination " + std::to_string(command.destination) + " (1 to " +
+               std::to_string(d->destinations.size()) + ")");
+        return;
+    }
+    // Every crosspoint made on a registered destination is reported, also one that leaves the
+    // source as it was: the router confirms what it did.
+    if (registered(command.device, command.destination)) {
+        c.outcome.reports.push_back(report_of(command.device, command.destination));
+    }
+}
+
+void command_handler::run(context& c, const commands::router_name& command) {
+    const device* d = facility_.find(command.device);
+    if (d == nullptr) {
+        c.warn("the facility has no device " + std::to_string(command.device));
+        return;
+    }
+    if (d->type == device_type::other) {
+        c.warn("device " + std::to_string(command.device) + " (" + in_quotes(d->name) + ") has no names");
+        return;
+    }
+    if (command.kind != 0 && command.kind != 1) {
+        c.warn("kind " + std::to_string(command.kind) + " is neither 0 (sources) nor 1 (destinations)");
+        return;
+    }
+    // A number without an entry (0, which stands for none, among them) has the empty name.
+    c.reply(d->entry(command.kind, command.index).value_or(""));
+}
+
+void command_handler::run(context& c, const commands::router_poll& command) {
+    const device* d = router(c, command.device);
+    if (d == nullptr || !destination_range(c, *d, command.first, command.last)) return;
+    for (int32_t destination = command.first; destination <= command.last; ++destination) {
+        c.outcome.reports.push_back(report_of(command.device, destination));
+    }
+}
+
+void command_handler::run(context& c, const commands::router_register& command) {
+    const device* d = router(c, command.device);
+    if (d == nullptr || !destination_range(c, *d, command.first, command.last)) return;
+    // Without 'ADD' the range replaces what the script registered on this router before.
+    std::set<int32_t>& destinations = registrations_[command.device];
+    if (!command.add) destinations.clear();
+    for (int32_t destination = command.first; destination <= command.last; ++destination) {
+        destinations.insert(destination);
+    }
+}
+
+void command_handler::run(context& c, const commands::text_put& command) {
+    const std::optional<property> p = property_named(command.property);
+    panel_state* target = panel(c, command.panel);
+    if (target == nullptr) return;
+    control_state* s = control(c, *target, command.control);
+    if (s == nullptr) return;
+    if (!p) {
+        c.warn("unknown property " + in_quotes(command.property) +
+               " (known: text, pixmap, statesheet, select, enabled)");
+        return;
+    }
+    const std::string problem = target->set(*s, *p, command.value);
+    if (!problem.empty()) c.warn(problem);
+}
+
+void command_handler::run(context& c, const commands::text_get& command) {
+    panel_state* target = panel(c, command.panel);
+    if (target == nullptr) return;
+    control_state* s = control(c, *target, command.control);
+    if (s == nullptr) return;
+    if (command.property == "all") {
+        // Every property as "name=value", one to a line; select only for lists.
+        std::string all;
+        for (property p : {property::text, property::pixmap, property::statesheet, property::enabled,
+                           property::select}) {
+            if (p == property::select && s->type() != control_type::list) continue;
+            if (!all.empty()) all += '\n';
+            all += std::string(property_name(p)) + "=" + s->get(p);
+        }
+        c.reply(all);
+        return;
+    }
+    const std::optional<property> p = property_named(command.property);
+    if (!p || (*p == property::select && s->type() != control_type::list)) {
+        c.warn("control " + in_quotes(command.control) + " has no property " + in_quotes(command.property));
+        return;
+    }
+    c.reply(command.property + "=" + s->get(*p));
+}
+
+void command_handler::run(context& c, const commands::timer& command) {
+    if (!command.interval || *command.interval == 0) {
+        timers_.stop(command.id);
+        return;
+    }
+    if (*command.interval < 0) {
+        c.warn("timer interval " + std::to_string(*command.interval) + " is negative");
+        return;
+    }
+    timers_.start(command.id, *command.interval);
+}
+
+void command_handler::run(context& c, const commands::device_lookup& command) {
+    // An unknown name gets no reply: that is how the host says "not found".
+    const device* d = facility_.find(command.name);
+    if (d != nullptr) c.reply(std::to_string(d->number) + " " + std::to_string(d->second));
+}
+
+void command_handler::run(context& c, const commands::id_list& command) {
+    panel_state* target = panel(c, command.panel);
+    if (target == nullptr) return;
+    std::string ids;
+    for (const control_state& s : target->controls) {
+        if (s.id().compare(0, command.prefix.size(), command.prefix) != 0) continue;
+        if (!ids.empty()) ids += ',';
+        ids += s.id();
+    }
+    c.reply(ids);
+}
+
+void command_handler::run(context& c, const commands::close_notice&) {
+    c.outcome.closes = true;
+}
+
+}  // namespace vrix_host

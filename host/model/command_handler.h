@@ -1,0 +1,74 @@
+// Carries out the script's commands on the host's state: the facility's routers, the panel
+// model, the timers and the script's router registrations. Pure host logic: it does not call
+// the script, allocate reply buffers or keep the ledger; it says what the reply is, what the
+// command caused (router reports to queue) and what was wrong with it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/command_parser.h"
+#include "model/facility.h"
+#include "model/input_error.h"
+#include "model/notification.h"
+#include "model/panel_model.h"
+#include "model/timer_service.h"
+#include "model/trace.h"
+
+namespace vrix_host {
+
+struct command_outcome {
+    std::optional<std::string> reply;       // none: the command gets no reply (null)
+    reply_kind kind = reply_kind::none;     // fresh (handed back) or kept (tested for null)
+    std::vector<std::string> warnings;      // each names the command text
+    std::vector<router_report> reports;     // caused by the command, to be queued
+    std::optional<input_error> input_failure;  // a layout file that cannot be used
+    bool closes = false;                    // "AS"
+};
+
+class command_handler {
+public:
+    command_handler(facility& facility, panel_model& panels, timer_service& timers)
+        : facility_(facility), panels_(panels), timers_(timers) {}
+
+    command_outcome handle(std::string_view text);
+
+    // Whether the script registered for reports of `destination` on router `device`.
+    bool registered(int32_t device, int32_t destination) const;
+    // The report of the current crosspoint on `destination` of router `device`.
+    router_report report_of(int32_t device, int32_t destination) const;
+
+private:
+    struct context;
+
+    void run(context& c, const commands::control_enable& command);
+    void run(context& c, const commands::panel_load& command);
+    void run(context& c, const commands::crosspoint& command);
+    void run(context& c, const commands::router_name& command);
+    void run(context& c, const commands::router_poll& command);
+    void run(context& c, const commands::router_register& command);
+    void run(context& c, const commands::text_put& command);
+    void run(context& c, const commands::text_get& command);
+    void run(context& c, const commands::timer& command);
+    void run(context& c, const commands::device_lookup& command);
+    void run(context& c, const commands::id_list& command);
+    void run(context& c, const commands::close_notice& command);
+
+    const device* router(context& c, int32_t number);
+    bool destination_range(context& c, const device& router, int32_t first, int32_t last);
+    panel_state* panel(context& c, const std::string& id);
+    control_state* control(context& c, panel_state& panel, const std::string& id);
+
+    facility& facility_;
+    panel_model& panels_;
+    timer_service& timers_;
+    std::map<int32_t, std::set<int32_t>> registrations_;  // router -> destinations
+};
+
+}  // namespace vrix_host

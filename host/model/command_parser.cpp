@@ -1,0 +1,321 @@
+#include "model/command_parser.h"
+
+#include <charconv>
+
+namespace vrix_host {
+
+namespace {
+
+// Walks a command text left to right. Every reading step either succeeds and moves on, or
+// fails and leaves a problem naming what was expected and where (1-based character).
+class command_reader {
+public:
+    explicit command_reader(std::string_view text) : text_(text) {}
+
+    bool ok() const { return problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+    bool at_end() const { return position_ == text_.size(); }
+    std::string_view rest() const { return text_.substr(position_); }
+
+    bool fail(const std::string& expected) {
+        if (problem_.empty()) {
+            problem_ = "expected " + expected + " at character " + std::to_string(position_ + 1);
+        }
+        return false;
+    }
+
+    // One space, then a text in single quotes with no quote inside.
+    bool in_quotes(std::string& out, const char* what) {
+        if (!ok()) return false;
+        if (!space()) return fail(std::string("a space before ") + what);
+        if (position_ == text_.size() || text_[position_] != '\'') {
+            return fail(std::string("'") + " opening " + what);
+        }
+        const std::size_t close = text_.find('\'', position_ + 1);
+        if (close == std::string_view::npos) return fail(std::string("' closing ") + what);
+        out = std::string(text_.substr(position_ + 1, close - position_ - 1));
+        position_ = close + 1;
+        return true;
+    }
+
+    // One space, then a decimal integer with an optional minus sign, within 32 bits.
+    bool number(int32_t& out, const char* what) {
+        if (!ok()) return false;
+        if (!space()) return fail(std::string("a space before ") + what);
+        std::size_t end = position_;
+        if (end < text_.size() && text_[end] == '-') ++end;
+        const std::size_t digits = end;
+        while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') ++end;
+        if (end == digits) return fail(std::string("a decimal number for ") + what);
+        const auto [stop, error] = std::from_chars(text_.data() + position_, text_.data() + end, out);
+        if (error != std::errc() || stop != text_.data() + end) {
+            return fail(std::string("a 32-bit number for ") + what);
+        }
+        position_ = end;
+        return true;
+    }
+
+    bool end() {
+        if (!ok()) return false;
+        if (!at_end()) return fail("the end of the command");
+        return true;
+    }
+
+    void skip_to_end() { position_ = text_.size(); }
+    std::size_t position() const { return position_; }
+
+private:
+    bool space() {
+        if (position_ < text_.size() && text_[position_] == ' ') {
+            ++position_;
+            return true;
+        }
+        return false;
+    }
+
+    std::string_view text_;
+    std::size_t position_ = 2;  // after the verb
+    std::string problem_;
+};
+
+parsed_command fail_with(const command_reader& reader) {
+    parsed_command result;
+    result.known_verb = true;
+    result.problem = reader.problem();
+    return result;
+}
+
+template <class T>
+parsed_command done(T command) {
+    parsed_command result;
+    result.known_verb = true;
+    result.command = std::move(command);
+    return result;
+}
+
+parsed_command control_enable(std::string_view text, bool enable) {
+    command_reader r(text);
+    commands::control_enable c;
+    c.enable = enable;
+    r.in_quotes(c.panel, "the panel id");
+    r.in_quotes(c.control, "the control id");
+    if (!r.end()) return fail_with(r);
+    return done(c);
+}
+
+parsed_command panel_load(std::string_view text, bool show) {
+    command_reader r(text);
+    commands::panel_load c;
+    c.show = show;
+    r.in_quotes(c.panel, "the panel id");
+    r.in_quotes(c.file, "the layout file");
+    if (r.ok() && !r.at_end()) {
+        std::string extra;
+        r.in_quotes(extra, "the extra argument");
+        c.extra = extra;
+    }
+    if (!r.end()) return fail_with(r);
+    if (c.file.empty()) {
+        parsed_command result;
+        result.known_verb = true;
+        result.problem = "expected a layout file name, found an empty one";
+        return result;
+    }
+    return done(c);
+}
+
+// "RC device source destination ',extra' flag". The extra text may hold anything, quotes
+// and spaces included, so the quoted field is everything between the quote after the third
+// number and the last quote, which the flag follows.
+parsed_command crosspoint(std::string_view text) {
+    command_reader r(text);
+    commands::crosspoint c;
+    r.number(c.device, "the device");
+    r.number(c.source, "the source");
+    r.number(c.destination, "the destination");
+    if (!r.ok()) return fail_with(r);
+    const std::string_view rest = r.rest();  // " ',extra' 0"
+    if (rest.size() < 6 || rest.substr(0, 3) != " ',") {
+        r.fail("a space and ',' opening the extra field");
+        return fail_with(r);
+    }
+    if (rest.substr(rest.size() - 3) != "' 0" && rest.substr(rest.size() - 3) != "' 1") {
+        r.skip_to_end();
+        r.fail("' closing the extra field, a space and the flag 0 or 1 at the end");
+        return fail_with(r);
+    }
+    c.extra = std::string(rest.substr(3, rest.size() - 6));
+    c.flag = rest.back() == '1';
+    return done(c);
+}
+
+void three_numbers(command_reader& r, const char* a, const char* b, const char* c, int32_t& x,
+                   int32_t& y, int32_t& z) {
+    r.number(x, a);
+    r.number(y, b);
+    r.number(z, c);
+}
+
+parsed_command router_name(std::string_view text) {
+    command_reader r(text);
+    commands::router_name c;
+    three_numbers(r, "the device", "the kind", "the index", c.device, c.kind, c.index);
+    if (!r.end()) return fail_with(r);
+    return done(c);
+}
+
+parsed_command router_poll(std::string_view text) {
+    command_reader r(text);
+    commands::router_poll c;
+    three_numbers(r, "the device", "the first destination", "the last destination", c.device,
+                  c.first, c.last);
+    if (!r.end()) return fail_with(r);
+    return done(c);
+}
+
+parsed_command router_register(std::string_view text) {
+    command_reader r(text);
+    commands::router_register c;
+    three_numbers(r, "the device", "the first destination", "the last destination", c.device,
+                  c.first, c.last);
+    if (r.ok() && !r.at_end()) {
+        if (r.rest() != " 'ADD'") {
+            r.fail("the end of the command or ' 'ADD''");
+            return fail_with(r);
+        }
+        c.add = true;
+        r.skip_to_end();
+    }
+    if (!r.end()) return fail_with(r);
+    return done(c);
+}
+
+parsed_command timer(std::string_view text) {
+    command_reader r(text);
+    commands::timer c;
+    r.number(c.id, "the timer id");
+    if (r.ok() && !r.at_end()) {
+        int32_t interval = 0;
+        r.number(interval, "the interval");
+        c.interval = interval;
+    }
+    if (!r.end()) return fail_with(r);
+    return done(c);
+}
+
+// "TP 'assignment' 'panel' 'control'", read from the right.
+parsed_command text_put(std::string_view text) {
+    command_reader r(text);
+    parsed_command result;
+    result.known_verb = true;
+    if (text.size() < 5 || text.substr(2, 2) != " '") {
+        r.fail("a space and ' opening the assignment");
+        return fail_with(r);
+    }
+    if (text.back() != '\'') {
+        r.skip_to_end();
+        r.fail("' closing the control id at the end");
+        return fail_with(r);
+    }
+    const std::string_view body = text.substr(4, text.size() - 5);  // a' 'panel' 'control
+    const std::size_t before_control = body.rfind("' '");
+    if (before_control == std::string_view::npos) {
+        result.problem = "expected the quoted assignment, panel and control, found fewer fields";
+        return result;
+    }
+    const std::string_view control = body.substr(before_control + 3);
+    const std::string_view front = body.substr(0, before_control);  // a' 'panel
+    const std::size_t before_panel = front.rfind("' '");
+    if (before_panel == std::string_view::npos) {
+        result.problem = "expected the quoted assignment, panel and control, found two fields";
+        return result;
+    }
+    const std::string_view panel = front.substr(before_panel + 3);
+    const std::string_view assignment = front.substr(0, before_panel);
+    if (panel.find('\'') != std::string_view::npos || control.find('\'') != std::string_view::npos) {
+        result.problem = "expected a panel id and a control id without quotes";
+        return result;
+    }
+    const std::size_t equals = assignment.find('=');
+    if (equals == std::string_view::npos) {
+        result.problem = "expected an assignment 'property=value', found '" + std::string(assignment) + "'";
+        return result;
+    }
+    commands::text_put c;
+    c.property = std::string(assignment.substr(0, equals));
+    c.value = std::string(assignment.substr(equals + 1));
+    c.panel = std::string(panel);
+    c.control = std::string(control);
+    return done(c);
+}
+
+parsed_command text_get(std::string_view text) {
+    command_reader r(text);
+    commands::text_get c;
+    r.in_quotes(c.panel, "the panel id");
+    r.in_quotes(c.control, "the control id");
+    r.in_quotes(c.property, "the property name");
+    if (!r.end()) return fail_with(r);
+    return done(c);
+}
+
+parsed_command id_list(std::string_view text) {
+    command_reader r(text);
+    commands::id_list c;
+    r.in_quotes(c.panel, "the panel id");
+    r.in_quotes(c.prefix, "the id prefix");
+    if (!r.end()) return fail_with(r);
+    return done(c);
+}
+
+parsed_command device_lookup(std::string_view text) {
+    command_reader r(text);
+    if (text.size() < 5 || text.substr(2, 2) != " '") {
+        r.fail("a space and ' opening the device name");
+        return fail_with(r);
+    }
+    if (text.back() != '\'') {
+        r.skip_to_end();
+        r.fail("' closing the device name at the end");
+        return fail_with(r);
+    }
+    commands::device_lookup c;
+    c.name = std::string(text.substr(4, text.size() - 5));
+    return done(c);
+}
+
+}  // namespace
+
+parsed_command parse_command(std::string_view text) {
+    parsed_command result;
+    if (text.size() < 2) {
+        result.problem = "expected a command verb of two capital letters";
+        return result;
+    }
+    const std::string_view verb = text.substr(0, 2);
+    if (verb == "CD") return control_enable(text, false);
+    if (verb == "CE") return control_enable(text, true);
+    if (verb == "PI") return panel_load(text, false);
+    if (verb == "PS") return panel_load(text, true);
+    if (verb == "RC") return crosspoint(text);
+    if (verb == "RN") return router_name(text);
+    if (verb == "RP") return router_poll(text);
+    if (verb == "RR") return router_register(text);
+    if (verb == "TP") return text_put(text);
+    if (verb == "TG") return text_get(text);
+    if (verb == "ET") return timer(text);
+    if (verb == "SD") return device_lookup(text);
+    if (verb == "XI") return id_list(text);
+    if (verb == "AS") {
+        if (text.size() != 2) {
+            command_reader r(text);
+            r.fail("the end of the command");
+            return fail_with(r);
+        }
+        return done(commands::close_notice{});
+    }
+    result.problem = "unknown command verb";
+    return result;
+}
+
+}  // namespace vrix_host

@@ -1,0 +1,405 @@
+#include "model/emulated_host.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "dottedCommandRecord.h"
+#include "host_records.h"
+#include "model/message_text.h"
+
+#if defined(VRIX_HOST_DEBUG_OUTPUT)
+#include "vrix_debug_output.h"
+#endif
+
+namespace vrix_host {
+
+namespace {
+
+#if defined(VRIX_HOST_DEBUG_OUTPUT)
+// The script's debug lines reach the host through the debugger output's receiver.
+void receive_debug_line(const char* text, void* context) {
+    static_cast<emulated_host*>(context)->trace({trace_kind::debug, text});
+}
+#endif
+
+}  // namespace
+
+emulated_host::emulated_host(vrix_host::facility facility, trace_sink& trace)
+    : facility_(std::move(facility)), handler_(facility_, panels_, timers_), trace_(trace) {
+#if defined(VRIX_HOST_DEBUG_OUTPUT)
+    vrix_set_debug_output_receiver(&receive_debug_line, this);
+#endif
+}
+
+emulated_host::~emulated_host() {
+    if (script_ != nullptr) unload();
+#if defined(VRIX_HOST_DEBUG_OUTPUT)
+    vrix_set_debug_output_receiver(nullptr, nullptr);
+#endif
+}
+
+void emulated_host::trace(trace_event event) {
+    event.time_ms = timers_.now();
+    trace_.record(event);
+}
+
+void emulated_host::warn(const std::string& message) {
+    warnings_.push_back(message);
+    trace({trace_kind::warning, message});
+}
+
+void emulated_host::breach(const std::string& message) {
+    ledger_.breach(message);
+    trace_new_breaches();
+}
+
+void emulated_host::trace_new_breaches() {
+    const std::vector<std::string>& all = ledger_.breaches();
+    for (; breaches_traced_ < all.size(); ++breaches_traced_) {
+        trace({trace_kind::breach, all[breaches_traced_]});
+    }
+}
+
+std::string emulated_host::context() const {
+    if (last_command_.empty()) return activity_;
+    return activity_ + ", after " + in_quotes(last_command_);
+}
+
+// ---- loading -------------------------------------------------------------------------------
+
+void emulated_host::load(const std::filesystem::path& library, const std::string& path_prefix) {
+    if (script_ != nullptr) unload();
+    library_ = std::make_unique<panel_library>(library);
+    path_prefix_ = path_prefix;
+    closed_ = false;
+    activity_ = "during load";
+    last_command_.clear();
+    trace({trace_kind::load, library.string() + " with path " + in_quotes(path_prefix_)});
+    vrix_client_callback* made = nullptr;
+    try {
+        made = library_->entry()(this, path_prefix_.c_str());
+    } catch (const std::exception& error) {
+        breach(std::string("an exception left load_vrix_client_script: ") + error.what());
+    } catch (...) {
+        breach("an exception left load_vrix_client_script");
+    }
+    activity_ = "between notifications";
+    if (made == nullptr) {
+        breach("load_vrix_client_script returned null: the library made no script");
+        queue_.clear();
+        return;
+    }
+    script_ = made;
+    drain();
+}
+
+void emulated_host::unload() {
+    if (script_ == nullptr) {
+        library_.reset();
+        return;
+    }
+    trace({trace_kind::unload, library_->path().string()});
+    unloading_ = true;
+    activity_ = "during unload";
+    last_command_.clear();
+    vrix_client_callback* script = script_;
+    script_ = nullptr;
+    try {
+        delete script;
+    } catch (const std::exception& error) {
+        breach(std::string("an exception left the script's destructor: ") + error.what());
+    } catch (...) {
+        breach("an exception left the script's destructor");
+    }
+    if (!closed_) breach("the script did not send 'AS' when it was destroyed");
+    ledger_.script_unloaded();
+    trace_new_breaches();
+    const std::size_t dropped = queue_.clear() + dropped_reports_;
+    dropped_reports_ = 0;
+    if (dropped > 0) {
+        trace({trace_kind::note, std::to_string(dropped) + " router report(s) not delivered: the script is gone"});
+    }
+    for (int32_t id : timers_.running_ids()) {
+        trace({trace_kind::note, "timer " + std::to_string(id) + " was still running; the host stops it"});
+        timers_.stop(id);
+    }
+    unloading_ = false;
+    activity_ = "after unload";
+    library_.reset();
+}
+
+// ---- the script calls the host ---------------------------------------------------------------
+
+void* emulated_host::callback(void* data, int32_t reason) {
+    switch (reason) {
+    case CB_COMMAND: return command(data);
+    case CB_RELEASE: hand_back(data); return nullptr;
+    default:
+        warn("the script called the host with reason " + std::to_string(reason) +
+             ", which the host does not answer (" + context() + ")");
+        return nullptr;
+    }
+}
+
+void* emulated_host::command(const void* data) {
+    if (data == nullptr) {
+        warn("the script sent a command without text (null) (" + context() + ")");
+        return nullptr;
+    }
+    const std::string text(static_cast<const char*>(data));
+    if (closed_) {
+        trace({trace_kind::command, text});
+        ledger_.command_after_close(text, activity_);
+        trace_new_breaches();
+        return nullptr;
+    }
+    last_command_ = text;
+    command_outcome outcome = handler_.handle(text);
+
+    void* reply = nullptr;
+    trace_event event{trace_kind::command, text};
+    if (outcome.reply) {
+        event.reply = outcome.reply;
+        event.reply_type = outcome.kind;
+        if (outcome.kind == reply_kind::kept) {
+            reply = const_cast<char*>(ledger_.kept_reply(*outcome.reply, text));
+        } else {
+            reply = ledger_.fresh_reply(*outcome.reply, text, activity_);
+        }
+    }
+    trace(event);
+    for (const std::string& warning : outcome.warnings) warn(warning);
+    if (outcome.input_failure) {
+        warn(in_quotes(text) + ": " + outcome.input_failure->what());
+        if (!input_failure_) input_failure_ = outcome.input_failure;
+    }
+    for (router_report& report : outcome.reports) {
+        if (unloading_) {
+            ++dropped_reports_;
+        } else {
+            queue_.push(std::move(report));
+        }
+    }
+    if (outcome.closes) {
+        closed_ = true;
+        if (!unloading_) {
+            warn("the script sent 'AS' while it is still loaded (" + activity_ +
+                 "); the host takes no more commands from it");
+        }
+    }
+    return reply;
+}
+
+void emulated_host::hand_back(const void* data) {
+    const std::string command = ledger_.hand_back(data, context());
+    trace({trace_kind::hand_back, data == nullptr ? "null" : "reply to " + in_quotes(command)});
+    trace_new_breaches();
+}
+
+// ---- the host calls the script ---------------------------------------------------------------
+
+void* emulated_host::call_script(void* data, int32_t reason) {
+    try {
+        return script_->callback(data, reason);
+    } catch (const std::exception& error) {
+        breach(std::string("an exception left the script's callback (") + error.what() + ") (" + context() + ")");
+    } catch (...) {
+        breach("an exception left the script's callback (" + context() + ")");
+    }
+    return nullptr;
+}
+
+void emulated_host::deliver(const notification& n) {
+    deliver_now(n);
+    drain();
+}
+
+void emulated_host::drain() {
+    while (script_ != nullptr) {
+        std::optional<notification> next = queue_.pop();
+        if (!next) break;
+        deliver_now(*next);
+    }
+}
+
+void emulated_host::deliver_now(const notification& n) {
+    if (script_ == nullptr) return;
+    activity_ = "during " + describe(n);
+    last_command_.clear();
+    trace_event event{trace_kind::notification, describe(n)};
+    event.event = n;
+    trace(event);
+
+    void* result = nullptr;
+    if (const auto* e = std::get_if<control_event>(&n)) {
+        const dottedCommandRecord command(e->command.c_str());
+        controlEventRecord record{};
+        record.panel = e->panel.c_str();
+        record.control = e->control.c_str();
+        record.command = &command;
+        result = call_script(&record, CB_CONTROL_EVENT);
+    } else if (const auto* r = std::get_if<router_report>(&n)) {
+        // The text is stored in the record itself, right after the four integers.
+        const std::size_t size = std::max(sizeof(routerReportRecord),
+                                          offsetof(routerReportRecord, text) + r->text.size() + 1);
+        void* block = std::calloc(1, size);
+        if (block == nullptr) throw std::bad_alloc();
+        auto* record = static_cast<routerReportRecord*>(block);
+        record->device = r->device;
+        record->index = r->index;
+        record->value = r->value;
+        std::memcpy(static_cast<char*>(block) + offsetof(routerReportRecord, text), r->text.c_str(),
+                    r->text.size() + 1);
+        result = call_script(record, CB_ROUTER_REPORT);
+        std::free(block);
+    } else if (const auto* t = std::get_if<timer_tick>(&n)) {
+        result = call_script(reinterpret_cast<void*>(static_cast<intptr_t>(t->id)), CB_TIMER);
+    }
+    if (result != nullptr) {
+        warn("the script returned " + address_text(result) + " from a " + describe(n) +
+             "; the host expects null there and ignores it");
+    }
+    activity_ = "between notifications";
+}
+
+std::optional<std::string> emulated_host::query(const std::string& text) {
+    if (script_ == nullptr) return std::nullopt;
+    const notification n = host_query{text};
+    activity_ = "during " + describe(n);
+    last_command_.clear();
+    trace_event event{trace_kind::notification, describe(n)};
+    event.event = n;
+    trace(event);
+
+    std::string own_copy = text;  // the host's query text, valid during the call
+    void* answer = call_script(own_copy.data(), CB_HOST_QUERY);
+    std::optional<std::string> result;
+    if (answer != nullptr) {
+        const char* begin = own_copy.data();
+        const char* given = static_cast<const char*>(answer);
+        if (given >= begin && given <= begin + own_copy.size()) {
+            breach("the script answered " + describe(n) + " with the host's own query text " +
+                   address_text(answer) + " instead of a buffer of its own");
+        } else if (ledger_.gave(answer)) {
+            breach("the script answered " + describe(n) + " with " + address_text(answer) +
+                   ", a reply buffer of the host, instead of a buffer of its own");
+        } else {
+            const std::size_t length = strnlen(given, maxAnswerLength);
+            if (length == maxAnswerLength) {
+                breach("the script's answer to " + describe(n) + " has no NUL within " +
+                       std::to_string(maxAnswerLength) + " bytes");
+            } else if (length == 0) {
+                breach("the script answered " + describe(n) +
+                       " with a buffer holding the empty text; an empty answer is null");
+            }
+            result = std::string(given, length);
+            trace_event answered{trace_kind::answer, "answer to " + in_quotes(text)};
+            answered.reply = result;
+            trace(answered);
+            call_script(answer, CB_RELEASE);
+        }
+    } else {
+        trace({trace_kind::answer, "answer to " + in_quotes(text)});
+    }
+    activity_ = "between notifications";
+    drain();
+    return result;
+}
+
+// ---- operator actions and outside changes -----------------------------------------------------
+
+action_result emulated_host::operable(const std::string& panel, const std::string& control, bool force,
+                                      control_state*& found) {
+    found = nullptr;
+    panel_state* p = panels_.find(panel);
+    if (p == nullptr) return {action_result::outcome::unknown, "panel " + in_quotes(panel) + " is not loaded"};
+    if (!p->shown) return {action_result::outcome::refused, "panel " + in_quotes(panel) + " is not shown"};
+    found = p->find(control);
+    if (found == nullptr) {
+        return {action_result::outcome::unknown, "panel " + in_quotes(panel) + " has no control " + in_quotes(control)};
+    }
+    if (!found->enabled && !force) {
+        return {action_result::outcome::refused, "control " + in_quotes(control) + " is disabled"};
+    }
+    if (script_ == nullptr) return {action_result::outcome::refused, "no script is loaded"};
+    return {};
+}
+
+action_result emulated_host::pick(const std::string& panel, const std::string& list, int32_t row, bool force) {
+    control_state* c = nullptr;
+    action_result result = operable(panel, list, force, c);
+    if (!result.done()) return result;
+    if (c->type() != control_type::list) {
+        return {action_result::outcome::unknown,
+                "control " + in_quotes(list) + " is a " + control_type_name(c->type()) + ", not a list"};
+    }
+    if (row < 1 || static_cast<std::size_t>(row) > c->rows.size()) {
+        return {action_result::outcome::unknown, "list " + in_quotes(list) + " has no row " + std::to_string(row) +
+                                                     " (it has " + std::to_string(c->rows.size()) + ")"};
+    }
+    c->select = row;
+    deliver(control_event{panel, list, "index=" + std::to_string(row)});
+    return {};
+}
+
+action_result emulated_host::clear_selection(const std::string& panel, const std::string& list, bool force) {
+    control_state* c = nullptr;
+    action_result result = operable(panel, list, force, c);
+    if (!result.done()) return result;
+    if (c->type() != control_type::list) {
+        return {action_result::outcome::unknown,
+                "control " + in_quotes(list) + " is a " + control_type_name(c->type()) + ", not a list"};
+    }
+    c->select = -1;
+    deliver(control_event{panel, list, "index=-1"});
+    return {};
+}
+
+action_result emulated_host::press(const std::string& panel, const std::string& control, bool force) {
+    control_state* c = nullptr;
+    action_result result = operable(panel, control, force, c);
+    if (!result.done()) return result;
+    if (c->type() != control_type::button && c->type() != control_type::toggle) {
+        return {action_result::outcome::unknown, "control " + in_quotes(control) + " is a " +
+                                                     control_type_name(c->type()) + ", not a button or toggle"};
+    }
+    deliver(control_event{panel, control, c->type() == control_type::toggle ? "toggle" : "press"});
+    return {};
+}
+
+void emulated_host::send_control_event(const control_event& event) {
+    deliver(event);
+}
+
+action_result emulated_host::route(int32_t device, int32_t source, int32_t destination) {
+    const vrix_host::device* router = facility_.find(device);
+    if (router == nullptr || router->type != device_type::router) {
+        return {action_result::outcome::unknown, "the facility has no router " + std::to_string(device)};
+    }
+    if (!facility_.route(device, source, destination)) {
+        return {action_result::outcome::unknown,
+                "router " + in_quotes(router->name) + " has no source " + std::to_string(source) + " (1 to " +
+                    std::to_string(router->sources.size()) + ") or no destination " + std::to_string(destination) +
+                    " (1 to " + std::to_string(router->destinations.size()) + ")"};
+    }
+    trace({trace_kind::note, "outside the panel: router " + in_quotes(router->name) + " routes source " +
+                                 std::to_string(source) + " to destination " + std::to_string(destination)});
+    if (handler_.registered(device, destination)) deliver(handler_.report_of(device, destination));
+    return {};
+}
+
+void emulated_host::advance(int64_t ms) {
+    const bool complete = timers_.advance(ms, [this](int32_t id) {
+        deliver(timer_tick{id, timers_.now()});
+    });
+    if (!complete) {
+        warn("the timers ticked " + std::to_string(timer_service::maxTicksPerAdvance) +
+             " times in one wait; the host stopped there");
+    }
+}
+
+}  // namespace vrix_host

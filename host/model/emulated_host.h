@@ -1,0 +1,134 @@
+// The emulated host: the callback object a panel script talks to, and the one place where
+// notifications go to the script. It owns the facility, the panel model, the timers and the
+// ledger; front ends (the scenario runner; later a browser panel or a validator) drive it with
+// operator actions, outside crosspoint changes, time and host queries, and read its state.
+//
+// One notification at a time: whatever a command causes (router reports) is queued and
+// delivered after the notification in which the command came has returned, never from inside
+// the command's call. Every exchange is written to the trace sink.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/command_handler.h"
+#include "model/facility.h"
+#include "model/input_error.h"
+#include "model/ledger.h"
+#include "model/loader.h"
+#include "model/notification.h"
+#include "model/notification_queue.h"
+#include "model/panel_model.h"
+#include "model/timer_service.h"
+#include "model/trace.h"
+#include "vrix_client_callback.h"
+
+namespace vrix_host {
+
+// What became of an operator action or an outside change.
+struct action_result {
+    enum class outcome {
+        done,     // delivered
+        refused,  // not possible now (a disabled control); nothing delivered
+        unknown,  // names something the panel or facility does not have; nothing delivered
+    };
+    outcome status = outcome::done;
+    std::string problem;
+
+    bool done() const { return status == outcome::done; }
+};
+
+class emulated_host final : public vrix_client_callback {
+public:
+    // The longest answer text a host query may have; beyond it an answer without its NUL is
+    // assumed, and reported.
+    static constexpr std::size_t maxAnswerLength = 1 << 20;
+
+    emulated_host(vrix_host::facility facility, trace_sink& trace);
+    ~emulated_host() override;
+    emulated_host(const emulated_host&) = delete;
+    emulated_host& operator=(const emulated_host&) = delete;
+
+    // Opens `library` and creates its script with this host and `path_prefix`; then delivers
+    // what the script's start-up caused. Throws load_error when the library does not load or
+    // lacks the export. A script that is not created is a breach.
+    void load(const std::filesystem::path& library, const std::string& path_prefix);
+    // Destroys the script through its virtual destructor, checks that it closed with "AS" and
+    // that it holds no reply, and closes the library.
+    void unload();
+    bool loaded() const { return script_ != nullptr; }
+
+    // Operator actions on a shown panel; each delivers one control event and then what it
+    // caused. A list pick selects row `row` (1-based) and sends "index=ROW"; clearing the
+    // selection sends "index=-1"; a button press sends "press", a toggle "toggle". A disabled
+    // control is refused unless `force`.
+    action_result pick(const std::string& panel, const std::string& list, int32_t row, bool force = false);
+    action_result clear_selection(const std::string& panel, const std::string& list, bool force = false);
+    action_result press(const std::string& panel, const std::string& control, bool force = false);
+    // Any control event as it is, for front ends that test a script beyond what an operator can do.
+    void send_control_event(const control_event& event);
+    // A crosspoint made outside the panel; reported to the script when it registered for it.
+    action_result route(int32_t device, int32_t source, int32_t destination);
+    // Lets `ms` pass on the virtual clock, delivering the ticks due meanwhile in time order.
+    void advance(int64_t ms);
+    // Sends a host query; returns the answer (none for null) after handing the buffer back.
+    std::optional<std::string> query(const std::string& text);
+
+    const vrix_host::facility& facility() const { return facility_; }
+    const panel_model& panels() const { return panels_; }
+    const vrix_host::ledger& ledger() const { return ledger_; }
+    const timer_service& timers() const { return timers_; }
+    int64_t now() const { return timers_.now(); }
+    const std::vector<std::string>& warnings() const { return warnings_; }
+    // The first layout file that a "PI" or "PS" named and that cannot be used.
+    const std::optional<input_error>& input_failure() const { return input_failure_; }
+    bool closed() const { return closed_; }
+
+    // Writes an event of a front end to the trace, stamped with the clock.
+    void trace(trace_event event);
+
+    // Called by the script: CB_COMMAND with a command text (result: the reply or null) and
+    // CB_RELEASE with a reply handed back (result: null). Any other reason is a warning.
+    void* callback(void* data, int32_t reason) override;
+
+private:
+    void* command(const void* data);
+    void hand_back(const void* data);
+    void warn(const std::string& message);
+    void breach(const std::string& message);
+    void trace_new_breaches();
+    std::string context() const;
+
+    action_result operable(const std::string& panel, const std::string& control, bool force,
+                           control_state*& found);
+    void deliver(const notification& n);
+    void deliver_now(const notification& n);
+    void drain();
+    void* call_script(void* data, int32_t reason);
+
+    vrix_host::facility facility_;
+    panel_model panels_;
+    timer_service timers_;
+    command_handler handler_;
+    vrix_host::ledger ledger_;
+    notification_queue queue_;
+    trace_sink& trace_;
+
+    std::unique_ptr<panel_library> library_;
+    vrix_client_callback* script_ = nullptr;
+    std::string path_prefix_;
+    bool closed_ = false;
+    bool unloading_ = false;
+    std::size_t dropped_reports_ = 0;
+    std::string activity_ = "before load";
+    std::string last_command_;
+    std::size_t breaches_traced_ = 0;
+    std::vector<std::string> warnings_;
+    std::optional<input_error> input_failure_;
+};
+
+}  // namespace vrix_host

@@ -1,0 +1,169 @@
+#include "model/panel_model.h"
+
+#include <charconv>
+
+#include "model/input_error.h"
+#include "model/message_text.h"
+
+namespace vrix_host {
+
+const char* property_name(property p) {
+    switch (p) {
+    case property::text: return "text";
+    case property::pixmap: return "pixmap";
+    case property::statesheet: return "statesheet";
+    case property::select: return "select";
+    case property::enabled: return "enabled";
+    }
+    return "text";
+}
+
+std::optional<property> property_named(std::string_view name) {
+    for (property p : {property::text, property::pixmap, property::statesheet, property::select,
+                       property::enabled}) {
+        if (name == property_name(p)) return p;
+    }
+    return std::nullopt;
+}
+
+std::string control_state::get(property p) const {
+    switch (p) {
+    case property::text: return text;
+    case property::pixmap: return pixmap;
+    case property::statesheet: return statesheet;
+    case property::select: return std::to_string(select);
+    case property::enabled: return enabled ? "1" : "0";
+    }
+    return {};
+}
+
+control_state* panel_state::find(std::string_view control) {
+    for (control_state& c : controls) {
+        if (c.id() == control) return &c;
+    }
+    return nullptr;
+}
+
+const control_state* panel_state::find(std::string_view control) const {
+    for (const control_state& c : controls) {
+        if (c.id() == control) return &c;
+    }
+    return nullptr;
+}
+
+std::string panel_state::set(control_state& control, property p, const std::string& value) const {
+    switch (p) {
+    case property::text:
+        control.text = value;
+        return {};
+    case property::pixmap:
+        if (!value.empty() && !definition->has_image(value)) {
+            return "image " + in_quotes(value) + " is not among the images of panel " + in_quotes(id);
+        }
+        control.pixmap = value;
+        return {};
+    case property::statesheet:
+        if (!value.empty() && definition->statesheets.count(value) == 0) {
+            return "statesheet " + in_quotes(value) + " is not among the statesheets of panel " + in_quotes(id);
+        }
+        control.statesheet = value;
+        return {};
+    case property::select: {
+        if (control.type() != control_type::list) {
+            return "control " + in_quotes(control.id()) + " is a " + control_type_name(control.type()) +
+                   " and has no selection";
+        }
+        int32_t row = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), row);
+        if (error != std::errc() || end != value.data() + value.size() ||
+            (row != -1 && (row < 1 || static_cast<std::size_t>(row) > control.rows.size()))) {
+            return "select=" + escaped(value) + " is neither -1 nor a row of " + in_quotes(control.id()) +
+                   " (1 to " + std::to_string(control.rows.size()) + ")";
+        }
+        control.select = row;
+        return {};
+    }
+    case property::enabled:
+        if (value == "1" || value == "true") {
+            control.enabled = true;
+        } else if (value == "0" || value == "false") {
+            control.enabled = false;
+        } else {
+            return "enabled=" + escaped(value) + " is neither 1 nor 0";
+        }
+        return {};
+    }
+    return "unknown property";
+}
+
+std::shared_ptr<const layout> panel_model::layout_for(const std::filesystem::path& file) {
+    std::error_code ignored;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ignored);
+    const std::string key = canonical.empty() ? file.string() : canonical.string();
+    auto found = layouts_.find(key);
+    if (found != layouts_.end()) return found->second;
+    if (!std::filesystem::is_regular_file(file)) {
+        throw input_error(file.string(), 0, "the panel layout file does not exist");
+    }
+    auto loaded = std::make_shared<const layout>(load_layout(file));
+    layouts_[key] = loaded;
+    return loaded;
+}
+
+std::string panel_model::load(const std::string& id, const std::filesystem::path& file,
+                              const facility& facility) {
+    std::shared_ptr<const layout> source = layout_for(file);
+    const panel_definition* definition = source->find(id);
+    if (definition == nullptr) {
+        return "the layout file " + file.string() + " has no panel " + in_quotes(id);
+    }
+    panel_state panel;
+    panel.id = id;
+    panel.file = file;
+    panel.source = source;
+    panel.definition = definition;
+    for (const control_definition& c : definition->controls) {
+        control_state state;
+        state.definition = &c;
+        state.text = c.text;
+        state.pixmap = c.pixmap;
+        state.statesheet = c.statesheet;
+        state.enabled = c.enabled;
+        state.rows = c.rows;
+        if (c.rows_from) {
+            const device* names = facility.find(c.rows_from->device);
+            if (names == nullptr || names->type == device_type::other) {
+                throw input_error(source->file, c.line,
+                                  "the rows of list \"" + escaped(c.id) + "\" come from device \"" +
+                                      escaped(c.rows_from->device) +
+                                      "\", which the facility does not have (or which has no names)");
+            }
+            state.rows = names->entries(c.rows_from->kind);
+        }
+        panel.controls.push_back(std::move(state));
+    }
+    for (panel_state& existing : panels_) {
+        if (existing.id == id) {
+            existing = std::move(panel);
+            return {};
+        }
+    }
+    panels_.push_back(std::move(panel));
+    return {};
+}
+
+panel_state* panel_model::find(std::string_view panel) {
+    for (panel_state& p : panels_) {
+        if (p.id == panel) return &p;
+    }
+    return nullptr;
+}
+
+const panel_state* panel_model::find(std::string_view panel) const {
+    for (const panel_state& p : panels_) {
+        if (p.id == panel) return &p;
+    }
+    return nullptr;
+}
+
+}  // namespace vrix_host

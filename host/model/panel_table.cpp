@@ -1,0 +1,63 @@
+#include "model/panel_table.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/message_text.h"
+
+namespace vrix_host {
+
+namespace {
+
+std::string selection_of(const control_state& c) {
+    if (c.type() != control_type::list) return "";
+    if (c.select < 1 || static_cast<std::size_t>(c.select) > c.rows.size()) {
+        return "none (" + std::to_string(c.rows.size()) + " rows)";
+    }
+    return std::to_string(c.select) + " " + c.rows[static_cast<std::size_t>(c.select) - 1];
+}
+
+}  // namespace
+
+void write_panel_table(std::ostream& out, const panel_model& panels) {
+    if (panels.panels().empty()) {
+        out << "No panel is loaded.\n";
+        return;
+    }
+    for (const panel_state& panel : panels.panels()) {
+        out << "Panel " << escaped(panel.id);
+        if (!panel.definition->title.empty()) out << " \"" << escaped(panel.definition->title) << "\"";
+        out << " from " << panel.file.filename().string() << (panel.shown ? ", shown" : ", not shown") << "\n";
+
+        const std::vector<std::string> heading = {"control", "type", "enabled", "text", "statesheet",
+                                                  "pixmap", "selected"};
+        std::vector<std::vector<std::string>> rows;
+        for (const control_state& c : panel.controls) {
+            rows.push_back({escaped(c.id(), 40), control_type_name(c.type()), c.enabled ? "yes" : "no",
+                            c.text.empty() ? "" : "\"" + escaped(c.text, 40) + "\"", escaped(c.statesheet, 40),
+                            escaped(c.pixmap, 40), escaped(selection_of(c), 40)});
+        }
+        std::vector<std::size_t> width(heading.size());
+        for (std::size_t i = 0; i < heading.size(); ++i) {
+            width[i] = heading[i].size();
+            for (const auto& row : rows) width[i] = std::max(width[i], row[i].size());
+        }
+        auto line = [&](const std::vector<std::string>& cells) {
+            std::string text = "  ";
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                text += cells[i];
+                if (i + 1 < cells.size()) text += std::string(width[i] - cells[i].size() + 2, ' ');
+            }
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            out << text << "\n";
+        };
+        line(heading);
+        std::vector<std::string> rule;
+        for (std::size_t w : width) rule.push_back(std::string(w, '-'));
+        line(rule);
+        for (const auto& row : rows) line(row);
+    }
+}
+
+}  // namespace vrix_host

@@ -1,0 +1,33 @@
+// Runs a scenario against the emulated host: loads the panel library with the facility, plays
+// the steps in order, checks the expectations, then unloads the script and prints the final
+// panel. The trace goes to `out` as it happens.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "model/trace.h"
+#include "scenario/scenario.h"
+
+namespace vrix_host::scenario {
+
+// Exit statuses of a run.
+inline constexpr int exit_passed = 0;    // every expectation held and the ledger is clean
+inline constexpr int exit_failed = 1;    // an expectation failed, or the script broke the protocol
+inline constexpr int exit_unusable = 2;  // a file or a name the run cannot use
+
+struct run_settings {
+    std::filesystem::path library;
+    std::filesystem::path facility;
+    std::filesystem::path layout_dir;  // given to the script as its path prefix
+    bool strict = false;               // warnings fail the run too
+    bool quiet = false;                // only failures, warnings and breaches, not the whole trace
+    bool table = true;                 // the final panel
+    trace_sink* extra = nullptr;       // a further sink, such as the JSON Lines writer
+};
+
+// Returns one of the exit statuses above. Messages about unusable input go to `err`.
+int run_scenario(const scenario_file& scenario, const run_settings& settings, std::ostream& out,
+                 std::ostream& err);
+
+}  // namespace vrix_host::scenario
