@@ -1,1 +1,144 @@
-// placeholder: implemented with its component
+// The command operations: each builds one command text, sends it with CB_COMMAND and treats
+// the host's reply as the command language says. Without a host nothing is sent (send and
+// release do nothing then).
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+#include "reply_guard.h"
+#include "vrix_script_helper.h"
+
+namespace {
+
+// The purely numeric commands ("RP", "RR", "ET") are printed with "%d" into a buffer of this
+// many bytes, terminator included.
+constexpr std::size_t numericCommandSize = 32;
+
+// Prints a numeric command with `print`, an snprintf call with the command's format, into the
+// 32-byte buffer and passes the text to `deliver`. Numbers long enough to make the text longer
+// than 31 characters (more than six characters each in "RP" or "RR") never overrun that
+// buffer: the text is printed again, whole, into a block of its own length and sent from there.
+template <typename Print, typename Deliver>
+void sendNumeric(Print print, Deliver deliver) {
+    char text[numericCommandSize];
+    const int length = print(text, sizeof text);
+    if (length < 0) return;  // an output error; "%d" has none
+    if (static_cast<std::size_t>(length) < sizeof text) {
+        deliver(text);
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(length) + 1;
+    const std::unique_ptr<char[]> whole(new char[size]);
+    print(whole.get(), size);
+    deliver(whole.get());
+}
+
+// "verb 'panel' 'target'" and, only when extra is not empty, " 'extra'". The target is the
+// file alone when `path` is empty, else path, one "/" and the file, whatever path ends with.
+vrix_string panelFileCommand(const char* verbPiece, const vrix_string& panel,
+                             const vrix_string& path, const vrix_string& file,
+                             const vrix_string& extra) {
+    vrix_string text = verbPiece + panel + "' '";
+    if (path.length() != 0) {
+        text += path + "/" + file;
+    } else {
+        text += file;
+    }
+    text += "'";
+    if (extra.length() != 0) text += " '" + extra + "'";
+    return text;
+}
+
+}  // namespace
+
+void vrix_script_helper::controlDisable(const vrix_string& panel, const vrix_string& control) {
+    send("CD '" + panel + "' '" + control + "'");
+}
+
+void vrix_script_helper::controlEnable(const vrix_string& panel, const vrix_string& control) {
+    send("CE '" + panel + "' '" + control + "'");
+}
+
+bool vrix_script_helper::panelInit(const vrix_string& panel, const vrix_string& file,
+                                   const vrix_string& extra) {
+    const vrix_string text = panelFileCommand("PI '", panel, path, file, extra);
+    if (host == nullptr) return true;
+    // The reply only says whether the host answered; it is the host's and is not handed back.
+    return send(text) != nullptr;
+}
+
+bool vrix_script_helper::panelShow(const vrix_string& panel, const vrix_string& file,
+                                   const vrix_string& extra) {
+    const vrix_string text = panelFileCommand("PS '", panel, path, file, extra);
+    if (host == nullptr) return true;
+    return send(text) != nullptr;
+}
+
+void vrix_script_helper::routerCrosspoint(int32_t device, int32_t source, int32_t destination,
+                                          const vrix_string& extra, bool flag) {
+    // One arg per placeholder, in placeholder order; the extra text follows the comma inside
+    // the quoted fourth field.
+    const vrix_string text = vrix_string("RC %1 %2 %3 ',%4' %5")
+                                 .arg(device, 0, 0, 10)
+                                 .arg(source, 0, 0, 10)
+                                 .arg(destination, 0, 0, 10)
+                                 .arg(extra)
+                                 .arg(flag ? "1" : "0");
+    send(text);
+}
+
+void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
+                                    vrix_string& out) {
+    const vrix_string text =
+        vrix_string("RN %1 %2 %3").arg(device, 0, 0, 10).arg(kind, 0, 0, 10).arg(index, 0, 0, 10);
+    if (host == nullptr) return;
+    void* reply = send(text);
+    // The reply goes back in every case, a null one included, and after it has been copied.
+    reply_guard handBack([this, reply] { release(reply); });
+    if (reply != nullptr) out = static_cast<const char*>(reply);
+}
+
+void vrix_script_helper::routerPoll(int32_t device, int32_t first, int32_t last) {
+    sendNumeric(
+        [&](char* text, std::size_t size) {
+            return std::snprintf(text, size, "RP %d %d %d", device, first, last);
+        },
+        [this](const char* text) { send(text); });
+}
+
+void vrix_script_helper::routerRegister(int32_t device, int32_t first, int32_t last, bool add) {
+    sendNumeric(
+        [&](char* text, std::size_t size) {
+            return add ? std::snprintf(text, size, "RR %d %d %d 'ADD'", device, first, last)
+                       : std::snprintf(text, size, "RR %d %d %d", device, first, last);
+        },
+        [this](const char* text) { send(text); });
+}
+
+void vrix_script_helper::textPut(const vrix_string& property, const vrix_string& value,
+                                 const vrix_string& panel, const vrix_string& control) {
+    send("TP '" + property + "=" + value + "' '" + panel + "' '" + control + "'");
+}
+
+void vrix_script_helper::textPut(const vrix_string& assignment, const vrix_string& panel,
+                                 const vrix_string& control) {
+    send("TP '" + assignment + "' '" + panel + "' '" + control + "'");
+}
+
+void vrix_script_helper::timerStart(int32_t id, int32_t interval) {
+    // Interval 0 sends the same text as timerStop.
+    sendNumeric(
+        [&](char* text, std::size_t size) {
+            return interval != 0 ? std::snprintf(text, size, "ET %d %d", id, interval)
+                                 : std::snprintf(text, size, "ET %d", id);
+        },
+        [this](const char* text) { send(text); });
+}
+
+void vrix_script_helper::timerStop(int32_t id) {
+    sendNumeric(
+        [&](char* text, std::size_t size) { return std::snprintf(text, size, "ET %d", id); },
+        [this](const char* text) { send(text); });
+}
+
+void vrix_script_helper::closeNotice() { send("AS"); }
