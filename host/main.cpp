@@ -37,7 +37,10 @@ fs::path chosen(const std::string& option, const std::optional<fs::path>& direct
     return fallback;
 }
 
-const char* const footer = R"(Exit status:
+const char* const footer = R"(Example, the J8 panel's demo on the default facility:
+  vrix_host run panels/J8/j8_xy/scenarios/demo.scenario
+
+Exit status:
   0  every expectation held and the protocol ledger is clean
   1  an expectation failed, an operator action was not possible, or the script broke the
      protocol (a warning too, with --strict)
@@ -71,17 +74,20 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool strict = false;
     bool no_table = false;
-    run->add_option("SCENARIO", scenario_path, "The scenario file to play")->required();
+    run->add_option("SCENARIO", scenario_path, "The scenario file to play")->required()->type_name("FILE");
     run->add_option("--panel,--library", library,
                     "The panel script library (default: the scenario's 'library', else libj8_xy.so beside "
-                    "this program)");
+                    "this program)")
+        ->type_name("LIBRARY");
     run->add_option("--facility", facility,
                     "The facility file (default: the scenario's 'facility', else facilities/j8_default.json "
-                    "beside this program)");
+                    "beside this program)")
+        ->type_name("FILE");
     run->add_option("--layout-dir", layout_dir,
                     "The path given to the script, where its layout file and images are (default: the "
-                    "scenario's 'layout-dir', else this program's folder)");
-    run->add_option("--trace-json", trace_json, "Also write the trace to FILE as JSON Lines");
+                    "scenario's 'layout-dir', else this program's folder)")
+        ->type_name("DIR");
+    run->add_option("--trace-json", trace_json, "Also write the trace to FILE as JSON Lines")->type_name("FILE");
     run->add_flag("-q,--quiet", quiet, "Print only failures, warnings, breaches and the summary");
     run->add_flag("--strict", strict, "Let protocol warnings fail the run too");
     run->add_flag("--no-table", no_table, "Do not print the final panel");

@@ -28,6 +28,7 @@ const usage steps_usage[] = {
     {"deselect", "deselect LIST [force]"},
     {"press", "press CONTROL [force]"},
     {"toggle", "toggle CONTROL [force]"},
+    {"event", "event CONTROL COMMAND"},
     {"route", "route ROUTER SOURCE DESTINATION"},
     {"wait", "wait DURATION"},
     {"query", "query TEXT"},
@@ -246,7 +247,7 @@ private:
         if (form == nullptr) {
             const usage* near = closest_usage(steps_usage, w[0].text);
             if (near != nullptr && std::string(near->verb) != "expect") p.expected(near->form);
-            p.fail("expected a step (pick, deselect, press, toggle, route, wait, query, note, show, unload, "
+            p.fail("expected a step (pick, deselect, press, toggle, event, route, wait, query, note, show, unload, "
                    "expect) or a directive (panel, library, facility, layout-dir), found '" +
                    escaped(p.trimmed(), 120) + "'");
         }
@@ -291,6 +292,9 @@ private:
         } else if (verb == "press" || verb == "toggle") {
             arity(2, 3);
             s.what = press_step{control(w[1]), verb == "toggle", force_flag(2)};
+        } else if (verb == "event") {
+            arity(3, 3);
+            s.what = event_step{control(w[1]), w[2].text};
         } else if (verb == "route") {
             arity(4, 4);
             s.what = route_step{named(w[1]), named(w[2]), named(w[3])};

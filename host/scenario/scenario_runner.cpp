@@ -161,6 +161,10 @@ private:
         }
         acted(host_.press(s.control.panel, s.control.control, s.force));
     }
+    void run(const event_step& s) {
+        if (!host_.loaded()) unusable("no script is loaded");
+        host_.send_control_event({s.control.panel, s.control.control, s.command});
+    }
     void run(const route_step& s) {
         const device& r = router(s.router);
         acted(host_.route(r.number, signal(r, 0, s.source), signal(r, 1, s.destination)));

@@ -1,0 +1,182 @@
+// What each command does to the host's state and what it answers: the panel model, the
+// routers and their reports, the timers, device lookups and id lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host_test_support.h"
+#include "model/command_handler.h"
+
+namespace vrix_host {
+namespace {
+
+class command_handler_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const command_outcome loaded = handler.handle("PI '1' '" + testing::probe_layout() + "'");
+        ASSERT_EQ(loaded.reply, "OK");
+        ASSERT_EQ(loaded.kind, reply_kind::kept);
+        ASSERT_TRUE(loaded.warnings.empty());
+    }
+
+    // The command must be taken without warning; returns its reply.
+    std::optional<std::string> ok(const std::string& text) {
+        command_outcome outcome = handler.handle(text);
+        EXPECT_TRUE(outcome.warnings.empty()) << text << ": " << outcome.warnings.front();
+        last = outcome;
+        return outcome.reply;
+    }
+
+    const control_state& control(const std::string& id) { return *panels.find("1")->find(id); }
+
+    facility devices = testing::probe_facility();
+    panel_model panels;
+    timer_service timers;
+    command_handler handler{devices, panels, timers};
+    command_outcome last;
+};
+
+TEST_F(command_handler_test, text_put_sets_properties_as_they_are_sent) {
+    EXPECT_EQ(ok("TP 'text=CAM 1' '1' 'Reply'"), std::nullopt);
+    EXPECT_EQ(control("Reply").text, "CAM 1");
+    ok("TP 'text=it's 'quoted' here' '1' 'Reply'");
+    EXPECT_EQ(control("Reply").text, "it's 'quoted' here");
+    ok("TP 'text=' '1' 'Reply'");
+    EXPECT_EQ(control("Reply").text, "");
+    ok("TP 'statesheet=Lo' '1' 'Button'");
+    EXPECT_EQ(control("Button").statesheet, "Lo");
+    ok("TP 'pixmap=/images/off.png' '1' 'Toggle'");
+    EXPECT_EQ(control("Toggle").pixmap, "/images/off.png");
+    ok("TP 'select=2' '1' 'List'");
+    EXPECT_EQ(control("List").select, 2);
+    ok("TP 'select=-1' '1' 'List'");
+    EXPECT_EQ(control("List").select, -1);
+    ok("TP 'enabled=0' '1' 'Button'");
+    EXPECT_FALSE(control("Button").enabled);
+}
+
+TEST_F(command_handler_test, a_refused_property_leaves_the_model_as_it_was) {
+    const command_outcome outcome = handler.handle("TP 'statesheet=Nope' '1' 'Button'");
+    ASSERT_EQ(outcome.warnings.size(), 1u);
+    EXPECT_EQ(outcome.warnings[0],
+              "'TP 'statesheet=Nope' '1' 'Button'': statesheet 'Nope' is not among the statesheets of panel '1'; "
+              "no reply");
+    EXPECT_EQ(control("Button").statesheet, "Hi");
+}
+
+TEST_F(command_handler_test, enable_and_disable) {
+    ok("CD '1' 'Button'");
+    EXPECT_FALSE(control("Button").enabled);
+    ok("CE '1' 'Button'");
+    EXPECT_TRUE(control("Button").enabled);
+    const command_outcome unknown = handler.handle("CD '1' 'Nope'");
+    ASSERT_EQ(unknown.warnings.size(), 1u);
+    EXPECT_EQ(unknown.warnings[0], "'CD '1' 'Nope'': panel '1' has no control 'Nope'; no reply");
+}
+
+TEST_F(command_handler_test, router_names_and_package_entries) {
+    EXPECT_EQ(ok("RN 7 0 3"), "S3");
+    EXPECT_EQ(last.kind, reply_kind::fresh);
+    EXPECT_EQ(ok("RN 7 1 1"), "D1");
+    EXPECT_EQ(ok("RN 9 0 2"), "-,3");
+    EXPECT_EQ(ok("RN 9 1 2"), "2,-");
+    EXPECT_EQ(ok("RN 8 1 2"), "Q2");
+    // Numbers without an entry, 0 among them, have the empty name.
+    EXPECT_EQ(ok("RN 7 0 0"), "");
+    EXPECT_EQ(ok("RN 7 0 5"), "");
+    EXPECT_EQ(ok("RN 7 0 -1"), "");
+}
+
+TEST_F(command_handler_test, a_crosspoint_is_reported_only_on_registered_destinations) {
+    EXPECT_EQ(ok("RC 7 3 2 ',' 0"), std::nullopt);
+    EXPECT_EQ(devices.crosspoint(7, 2), 3);
+    EXPECT_TRUE(last.reports.empty());
+
+    ok("RR 7 2 3");
+    ok("RC 7 4 2 ',' 0");
+    ASSERT_EQ(last.reports.size(), 1u);
+    EXPECT_EQ(last.reports[0].device, 7);
+    EXPECT_EQ(last.reports[0].index, 2);
+    EXPECT_EQ(last.reports[0].value, 4);
+    EXPECT_EQ(last.reports[0].text, "S4");
+
+    // Routing the same source again is confirmed with a report as well.
+    ok("RC 7 4 2 ',' 0");
+    EXPECT_EQ(last.reports.size(), 1u);
+
+    // Without 'ADD' a registration replaces the earlier one; with it, it adds.
+    ok("RR 7 1 1");
+    EXPECT_FALSE(handler.registered(7, 2));
+    ok("RR 7 3 3 'ADD'");
+    EXPECT_TRUE(handler.registered(7, 1));
+    EXPECT_TRUE(handler.registered(7, 3));
+}
+
+TEST_F(command_handler_test, a_poll_reports_every_destination_of_the_range) {
+    ok("RP 7 1 3");
+    ASSERT_EQ(last.reports.size(), 3u);
+    EXPECT_EQ(last.reports[0].value, 2);
+    EXPECT_EQ(last.reports[0].text, "S2");
+    EXPECT_EQ(last.reports[1].index, 2);
+    EXPECT_EQ(last.reports[1].value, 0);
+    EXPECT_EQ(last.reports[1].text, "");
+}
+
+TEST_F(command_handler_test, device_lookup_answers_number_and_second_number) {
+    EXPECT_EQ(ok("SD 'Probe Router'"), "7 0");
+    EXPECT_EQ(ok("SD 'Probe Other'"), "10 42");
+    EXPECT_EQ(ok("SD 'No Such Device'"), std::nullopt);
+    EXPECT_EQ(ok("SD 'probe router'"), std::nullopt);
+}
+
+TEST_F(command_handler_test, text_get_and_id_lists) {
+    ok("TP 'text=a=b' '1' 'Reply'");
+    EXPECT_EQ(ok("TG '1' 'Reply' 'text'"), "text=a=b");
+    EXPECT_EQ(ok("TG '1' 'Hidden' 'enabled'"), "enabled=0");
+    EXPECT_EQ(ok("TG '1' 'List' 'select'"), "select=-1");
+    EXPECT_EQ(ok("TG '1' 'Button' 'all'"), "text=Press me\npixmap=\nstatesheet=Hi\nenabled=1");
+    EXPECT_EQ(ok("XI '1' 'alm_'"), "alm_1,alm_2");
+    EXPECT_EQ(ok("XI '1' 'zzz'"), "");
+    EXPECT_EQ(ok("XI '1' ''").value_or("").substr(0, 17), "List,Fixed,Button");
+}
+
+TEST_F(command_handler_test, timers_start_and_stop) {
+    ok("ET 1 1000");
+    EXPECT_TRUE(timers.running(1));
+    EXPECT_EQ(timers.interval(1), 1000);
+    ok("ET 1");
+    EXPECT_FALSE(timers.running(1));
+    ok("ET 2");  // stopping a timer that does not run is no fault
+}
+
+TEST_F(command_handler_test, panel_show_of_the_loaded_file_keeps_its_state) {
+    ok("TP 'text=kept' '1' 'Reply'");
+    EXPECT_EQ(ok("PS '1' '" + testing::probe_layout() + "'"), "OK");
+    EXPECT_EQ(last.kind, reply_kind::kept);
+    EXPECT_TRUE(panels.find("1")->shown);
+    EXPECT_EQ(control("Reply").text, "kept");
+    // Another panel of the same file.
+    EXPECT_EQ(ok("PI '2' '" + testing::probe_layout() + "'"), "OK");
+    EXPECT_NE(panels.find("2")->find("Other"), nullptr);
+}
+
+TEST_F(command_handler_test, a_layout_file_that_cannot_be_used_is_an_input_failure) {
+    const command_outcome missing = handler.handle("PI '1' '" + testing::probe_data("nothing.vrix_ui") + "'");
+    EXPECT_FALSE(missing.reply.has_value());
+    ASSERT_TRUE(missing.input_failure.has_value());
+    EXPECT_NE(std::string(missing.input_failure->what()).find("the panel layout file does not exist"),
+              std::string::npos);
+
+    const command_outcome broken = handler.handle("PI '1' '" + testing::probe_data("bad_layout.vrix_ui") + "'");
+    ASSERT_TRUE(broken.input_failure.has_value());
+    EXPECT_EQ(broken.input_failure->line(), 9);
+}
+
+TEST_F(command_handler_test, close_notice) {
+    const command_outcome outcome = handler.handle("AS");
+    EXPECT_TRUE(outcome.closes);
+    EXPECT_FALSE(outcome.reply.has_value());
+}
+
+}  // namespace
+}  // namespace vrix_host
