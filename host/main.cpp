@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool strict = false;
     bool no_table = false;
+    bool every_report = false;
     run->add_option("SCENARIO", scenario_path, "The scenario file to play")->required()->type_name("FILE");
     run->add_option("--panel,--library", library,
                     "The panel script library (default: the scenario's 'library', else libj8_xy.so beside "
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
     run->add_flag("-q,--quiet", quiet, "Print only failures, warnings, breaches and the summary");
     run->add_flag("--strict", strict, "Let protocol warnings fail the run too");
     run->add_flag("--no-table", no_table, "Do not print the final panel");
+    run->add_flag("--every-report", every_report,
+                  "Write every router report in the trace; without it, a run of reports that made the "
+                  "script send nothing is written as one line");
     run->footer(footer);
 
     try {
@@ -115,6 +119,7 @@ int main(int argc, char** argv) {
     settings.quiet = quiet;
     settings.strict = strict;
     settings.table = !no_table;
+    settings.every_report = every_report;
 
     std::ofstream json_file;
     std::optional<json_lines_trace_writer> json_writer;

@@ -64,9 +64,57 @@ std::string text_trace_writer::format(const trace_event& e) {
     return e.text;
 }
 
+namespace {
+
+bool is_router_report(const trace_event& e) {
+    return e.kind == trace_kind::notification && e.event && std::holds_alternative<router_report>(*e.event);
+}
+
+// Events that happen inside the delivery of a notification, caused by it.
+bool caused_by_notification(const trace_event& e) {
+    return e.kind == trace_kind::command || e.kind == trace_kind::warning || e.kind == trace_kind::breach ||
+           e.kind == trace_kind::debug || e.kind == trace_kind::answer;
+}
+
+}  // namespace
+
 void text_trace_writer::record(const trace_event& event) {
     if (event.kind == trace_kind::hand_back) return;
+    if (!every_report_ && is_router_report(event)) {
+        held_.push_back(event);
+        return;
+    }
+    if (!held_.empty() && caused_by_notification(event)) {
+        // The last report held caused this event: the ones before it caused nothing.
+        write_held(held_.size() - 1);
+        out_ << format(held_.back()) << '\n';
+        held_.clear();
+    } else {
+        flush();
+    }
     out_ << format(event) << '\n';
+}
+
+void text_trace_writer::flush() {
+    write_held(held_.size());
+    held_.clear();
+}
+
+void text_trace_writer::write_held(std::size_t count) {
+    if (count < 3) {
+        for (std::size_t i = 0; i < count; ++i) out_ << format(held_[i]) << '\n';
+        return;
+    }
+    for (std::size_t first = 0; first < count;) {
+        const int32_t device = std::get<router_report>(*held_[first].event).device;
+        std::size_t end = first;
+        while (end < count && std::get<router_report>(*held_[end].event).device == device) ++end;
+        const int32_t low = std::get<router_report>(*held_[first].event).index;
+        const int32_t high = std::get<router_report>(*held_[end - 1].event).index;
+        out_ << "<< " << (end - first) << " router report(s) device " << device << " destinations " << low
+             << (end - first > 1 ? " to " + std::to_string(high) : std::string()) << "; the script sent nothing\n";
+        first = end;
+    }
 }
 
 namespace {

@@ -76,16 +76,25 @@ private:
     std::vector<trace_sink*> sinks_;
 };
 
-// One readable line per event (hand-backs are left out: the ledger reports what goes wrong
-// with them).
+// One readable line per event. Hand-backs are left out (the ledger reports what goes wrong
+// with them), and unless `every_report`, a run of three or more router reports that made the
+// script send nothing (a poll of a whole router, say) is written as one line per device.
 class text_trace_writer : public trace_sink {
 public:
-    explicit text_trace_writer(std::ostream& out) : out_(out) {}
+    explicit text_trace_writer(std::ostream& out, bool every_report = false)
+        : out_(out), every_report_(every_report) {}
+    ~text_trace_writer() override { flush(); }
     void record(const trace_event& event) override;
+    // Writes the router reports still held back.
+    void flush();
     static std::string format(const trace_event& event);
 
 private:
+    void write_held(std::size_t count);
+
     std::ostream& out_;
+    bool every_report_;
+    std::vector<trace_event> held_;  // router reports that, so far, made the script send nothing
 };
 
 // One JSON object per line and event, hand-backs included.

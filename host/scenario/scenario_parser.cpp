@@ -50,8 +50,8 @@ const usage expect_usage[] = {
     {"disabled", "expect disabled CONTROL"},
     {"selected", "expect selected LIST ROW|none"},
     {"crosspoint", "expect crosspoint ROUTER DESTINATION SOURCE|none"},
-    {"sent", "expect sent COMMAND"},
-    {"not-sent", "expect not-sent COMMAND"},
+    {"sent", "expect sent [like] COMMAND"},
+    {"not-sent", "expect not-sent [like] COMMAND"},
     {"commands", "expect commands"},
     {"answer", "expect answer TEXT|none"},
     {"warnings", "expect warnings COUNT"},
@@ -362,8 +362,11 @@ private:
             return expect_crosspoint{named(w[2]), named(w[3]), named(w[4])};
         }
         if (what == "sent" || what == "not-sent") {
+            if (w.size() == 4 && !w[2].quoted && w[2].text == "like") {
+                return expect_sent{{command_pattern::kind::like, w[3].text}, what == "sent"};
+            }
             arity(3);
-            return expect_sent{w[2].text, what == "sent"};
+            return expect_sent{{command_pattern::kind::exact, w[2].text}, what == "sent"};
         }
         if (what == "answer") {
             arity(3);
@@ -389,7 +392,8 @@ private:
             }
             return expect_timer{static_cast<int32_t>(id), w[3].text == "running"};
         }
-        // "expect commands", then one quoted command or "..." a line, then "end".
+        // "expect commands", then a line each: a quoted command, like and a quoted pattern, or
+        // "...", and then "end".
         arity(2);
         expect_commands block;
         while (next_ < lines_.size()) {
@@ -399,13 +403,17 @@ private:
             if (words.empty()) continue;
             if (words.size() == 1 && !words[0].quoted && words[0].text == "end") return block;
             if (words.size() == 1 && !words[0].quoted && words[0].text == "...") {
-                block.commands.push_back(std::nullopt);
+                block.commands.push_back({command_pattern::kind::any, {}});
+                continue;
+            }
+            if (words.size() == 2 && !words[0].quoted && words[0].text == "like" && words[1].quoted) {
+                block.commands.push_back({command_pattern::kind::like, words[1].text});
                 continue;
             }
             if (words.size() != 1 || !words[0].quoted) {
-                inner.expected("\"COMMAND TEXT\" (one quoted command), '...' or 'end'");
+                inner.expected("\"COMMAND TEXT\" (one quoted command), like \"PATTERN\", '...' or 'end'");
             }
-            block.commands.push_back(words[0].text);
+            block.commands.push_back({command_pattern::kind::exact, words[0].text});
         }
         throw input_error(result_.file, number, "expected 'end' closing 'expect commands', found the end of the file");
     }
@@ -419,6 +427,35 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// '*' in `pattern` stands for any run of characters, none included.
+bool glob_matches(const std::string& pattern, std::size_t p, const std::string& text, std::size_t t) {
+    while (p < pattern.size()) {
+        if (pattern[p] == '*') {
+            for (std::size_t k = t; k <= text.size(); ++k) {
+                if (glob_matches(pattern, p + 1, text, k)) return true;
+            }
+            return false;
+        }
+        if (t == text.size() || text[t] != pattern[p]) return false;
+        ++p;
+        ++t;
+    }
+    return t == text.size();
+}
+
+}  // namespace
+
+bool command_pattern::matches(const std::string& command) const {
+    switch (how) {
+    case kind::exact: return command == text;
+    case kind::like: return glob_matches(text, 0, command, 0);
+    case kind::any: return true;
+    }
+    return false;
+}
 
 bool is_expectation(const action& what) {
     return std::visit(

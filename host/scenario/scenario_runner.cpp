@@ -211,7 +211,7 @@ private:
     }
     void run(const expect_sent& e) {
         bool found = false;
-        for (const std::string& c : commands_of_last_step()) found = found || c == e.command;
+        for (const std::string& c : commands_of_last_step()) found = found || e.command.matches(c);
         outcome(found == e.sent, e.sent ? "the last step did not send it" : "the last step sent it");
     }
     void run(const expect_commands& e) {
@@ -243,18 +243,18 @@ private:
         outcome(running == e.running, running ? "it is running" : "it is stopped");
     }
 
-    // Whether `sent` from `j` on matches `wanted` from `i` on; nullopt in `wanted` stands for any
+    // Whether `sent` from `j` on matches `wanted` from `i` on; "..." in `wanted` stands for any
     // run of commands, none included.
-    static bool matches(const std::vector<std::optional<std::string>>& wanted, std::size_t i,
+    static bool matches(const std::vector<command_pattern>& wanted, std::size_t i,
                         const std::vector<std::string>& sent, std::size_t j) {
         if (i == wanted.size()) return j == sent.size();
-        if (!wanted[i]) {
+        if (wanted[i].how == command_pattern::kind::any) {
             for (std::size_t k = j; k <= sent.size(); ++k) {
                 if (matches(wanted, i + 1, sent, k)) return true;
             }
             return false;
         }
-        return j < sent.size() && sent[j] == *wanted[i] && matches(wanted, i + 1, sent, j + 1);
+        return j < sent.size() && wanted[i].matches(sent[j]) && matches(wanted, i + 1, sent, j + 1);
     }
 
     const scenario_file& scenario_;
@@ -284,7 +284,7 @@ int run_scenario(const scenario_file& scenario, const run_settings& settings, st
 
     trace_log log;
     trace_fanout trace;
-    text_trace_writer text(out);
+    text_trace_writer text(out, settings.every_report);
     quiet_writer quiet(out);
     trace.add(log);
     trace.add(settings.quiet ? static_cast<trace_sink&>(quiet) : static_cast<trace_sink&>(text));
@@ -306,6 +306,7 @@ int run_scenario(const scenario_file& scenario, const run_settings& settings, st
         unusable = error;
     }
     host.unload();
+    text.flush();
 
     if (settings.table) {
         out << "\nFinal panel:\n";

@@ -23,6 +23,7 @@ struct run_settings {
     bool strict = false;               // warnings fail the run too
     bool quiet = false;                // only failures, warnings and breaches, not the whole trace
     bool table = true;                 // the final panel
+    bool every_report = false;         // every router report in the text trace, none folded
     trace_sink* extra = nullptr;       // a further sink, such as the JSON Lines writer
 };
 

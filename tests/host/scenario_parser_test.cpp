@@ -73,6 +73,9 @@ TEST(scenario_parser, expectations) {
     EXPECT_EQ(only_step<expect_crosspoint>("expect crosspoint 11 3 \"CAM 1\"").source->name, "CAM 1");
     EXPECT_TRUE(only_step<expect_sent>("expect sent \"CE '1' 'Take'\"").sent);
     EXPECT_FALSE(only_step<expect_sent>("expect not-sent \"ET 1\"").sent);
+    const auto& like = only_step<expect_sent>("expect sent like \"PI '1' '*/J8_xy.vrix_ui'\"");
+    EXPECT_TRUE(like.command.matches("PI '1' '/opt/panels/J8_xy.vrix_ui'"));
+    EXPECT_FALSE(like.command.matches("PI '1' 'J8_xy.vrix_ui'"));
     EXPECT_FALSE(only_step<expect_answer>("expect answer none").answer.has_value());
     EXPECT_EQ(only_step<expect_answer>("expect answer \"none\"").answer, "none");
     EXPECT_EQ(only_step<expect_warnings>("expect warnings 0").count, 0);
@@ -91,6 +94,7 @@ TEST(scenario_parser, command_blocks_comments_directives_and_panels) {
         "expect commands\n"
         "  \"CD '1' 'Take'\"\n"
         "  ...\n"
+        "  like \"RN * 0 *\"\n"
         "  # comments and blank lines are allowed inside\n"
         "\n"
         "  \"TP 'text=#1' '1' 'VidTally'\"\n"
@@ -103,10 +107,13 @@ TEST(scenario_parser, command_blocks_comments_directives_and_panels) {
     ASSERT_EQ(s.steps.size(), 3u);
     EXPECT_EQ(s.steps[0].line, 6);
     const auto& block = std::get<expect_commands>(s.steps[1].what);
-    ASSERT_EQ(block.commands.size(), 3u);
-    EXPECT_EQ(block.commands[0], "CD '1' 'Take'");
-    EXPECT_FALSE(block.commands[1].has_value());
-    EXPECT_EQ(block.commands[2], "TP 'text=#1' '1' 'VidTally'");
+    ASSERT_EQ(block.commands.size(), 4u);
+    EXPECT_EQ(block.commands[0].how, command_pattern::kind::exact);
+    EXPECT_EQ(block.commands[0].text, "CD '1' 'Take'");
+    EXPECT_EQ(block.commands[1].how, command_pattern::kind::any);
+    EXPECT_TRUE(block.commands[2].matches("RN 21 0 3"));
+    EXPECT_FALSE(block.commands[2].matches("RN 21 1 3"));
+    EXPECT_EQ(block.commands[3].text, "TP 'text=#1' '1' 'VidTally'");
     EXPECT_EQ(std::get<press_step>(s.steps[2].what).control.panel, "2");
     EXPECT_TRUE(is_expectation(s.steps[1].what));
     EXPECT_FALSE(is_expectation(s.steps[0].what));
@@ -138,7 +145,7 @@ TEST(scenario_parser, faulty_lines_name_the_line_and_what_was_expected) {
         {"press Take\nfacility f.json", "s.scenario:2: expected 'facility PATH' before the first step, found it after"},
         {"library a.so\nlibrary b.so", "s.scenario:2: expected one 'library' line, found a second"},
         {"expect commands\n  \"AS\"\n", "s.scenario:1: expected 'end' closing 'expect commands', found the end of the file"},
-        {"expect commands\n  AS\nend", "s.scenario:2: expected '\"COMMAND TEXT\" (one quoted command), '...' or 'end'', found 'AS'"},
+        {"expect commands\n  AS\nend", "s.scenario:2: expected '\"COMMAND TEXT\" (one quoted command), like \"PATTERN\", '...' or 'end'', found 'AS'"},
         {"press Take force now", "s.scenario:1: expected 'press CONTROL [force]'"},
         {"press Take strongly", "s.scenario:1: expected 'press CONTROL [force]', found 'press Take strongly'"},
     };
