@@ -1,7 +1,9 @@
 // The panel library exports exactly one symbol, load_vrix_client_script, under its plain name.
 // The dynamic symbol table of the built library is read directly from the ELF file: a defined
 // global or weak symbol there is an export; undefined entries are imports (the string library,
-// the C and C++ runtimes, and with the sanitizers their runtime) and are allowed.
+// the debugger output, the C and C++ runtimes) and are allowed. With the sanitizers the library
+// only imports their runtime (__asan_*, __ubsan_*), which the program carries, so the sanitizer
+// build needs no exception here: any defined sanitizer symbol would be a real export.
 #include <gtest/gtest.h>
 
 #if defined(__ELF__)

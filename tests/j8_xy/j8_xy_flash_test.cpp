@@ -4,8 +4,6 @@
 namespace j8_test {
 namespace {
 
-const std::vector<std::string> lapse = {high, "ET 1", "CD '1' 'Take'"};
-
 // Ticks `from` to `to` of a flash that began at 10: odd counts show low, even ones high, and
 // the tick that reaches 0 stops the timer and disables the button.
 std::vector<step> ticks(int from, int to) {
@@ -13,7 +11,7 @@ std::vector<step> ticks(int from, int to) {
     for (int tick = from; tick <= to; ++tick) {
         const int count = 10 - tick;
         if (count == 0) {
-            steps.push_back({"tick 1", lapse});
+            steps.push_back({"tick 1", {high, "ET 1", "CD '1' 'Take'"}});
         } else {
             steps.push_back({"tick 1", {count % 2 != 0 ? low : high}});
         }
