@@ -39,7 +39,10 @@ public:
         check_input();
         for (const step& s : scenario_.steps) {
             current_ = &s;
-            if (!is_expectation(s.what)) {
+            // Notes and tables only show; the commands of "the last step" stay those of the
+            // last action before them.
+            const bool shows = std::holds_alternative<note_step>(s.what) || std::holds_alternative<show_step>(s.what);
+            if (!is_expectation(s.what) && !shows) {
                 trace_event marker{trace_kind::step, s.text};
                 marker.origin = origin();
                 host_.trace(marker);
