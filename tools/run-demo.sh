@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The main job: builds the project and runs the J8 X-Y panel on the bundled default facility.
+# The main job: builds the emulated host and the J8 X-Y panel, then runs the panel in the host
+# on the bundled default facility with the demo scenario: pick a source and a destination
+# package, watch the tallies and the flashing Take, take, undo, switch a level off, clear.
+#   tools/run-demo.sh [vrix_host run options...]   e.g. --trace-json demo.jsonl, --quiet
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh base
 cmake --preset native >/dev/null
-cmake --build --preset native
+cmake --build --preset native --target vrix_host j8_xy
 echo
-echo "Built in build/native/bin:"
-ls -1 build/native/bin
+exec build/native/bin/vrix_host run panels/J8/j8_xy/scenarios/demo.scenario "$@"
