@@ -1,5 +1,6 @@
 # Runs "VRIX_HOST run SCENARIO ARGS..." (ARGS separated by |) and checks that the exit status
-# is EXPECT and that the output (standard output and error together) matches every pattern of MATCH (separated by ~~).
+# is EXPECT, that the output (standard output and error together) matches every pattern of
+# MATCH, and that FILE, if given, matches every pattern of FILE_MATCH (patterns separated by ~~).
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "~~" ";" patterns "${MATCH}")
 if(SCENARIO STREQUAL "")
@@ -17,3 +18,12 @@ foreach(pattern IN LISTS patterns)
     message(FATAL_ERROR "the output does not match '${pattern}'\n--- output:\n${all}")
   endif()
 endforeach()
+if(NOT FILE STREQUAL "")
+  file(READ ${FILE} content)
+  string(REPLACE "~~" ";" file_patterns "${FILE_MATCH}")
+  foreach(pattern IN LISTS file_patterns)
+    if(NOT content MATCHES "${pattern}")
+      message(FATAL_ERROR "${FILE} does not match '${pattern}'")
+    endif()
+  endforeach()
+endif()
