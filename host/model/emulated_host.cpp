@@ -195,8 +195,11 @@ void* emulated_host::command(const void* data) {
 }
 
 void emulated_host::hand_back(const void* data) {
+    const bool known = ledger_.gave(data);
     const std::string command = ledger_.hand_back(data, context());
-    trace({trace_kind::hand_back, data == nullptr ? "null" : "reply to " + in_quotes(command)});
+    std::string what = "null";
+    if (data != nullptr) what = known ? "reply to " + in_quotes(command) : "unknown buffer " + address_text(data);
+    trace({trace_kind::hand_back, what});
     trace_new_breaches();
 }
 

@@ -328,7 +328,13 @@ int run_scenario(const scenario_file& scenario, const run_settings& settings, st
     }
 
     if (unusable) {
+        out << "STOPPED: unusable input\n";
+        out.flush();
         err << "vrix_host: " << unusable->what() << "\n";
+        if (host.input_failure()) {
+            err << "vrix_host: the script names its layout file with the path it was given, "
+                << in_quotes(settings.layout_dir.string()) << "; --layout-dir sets it\n";
+        }
         return exit_unusable;
     }
     const bool failed = !play.failures().empty() || !record.clean() || (settings.strict && !host.warnings().empty());
