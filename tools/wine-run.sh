@@ -2,9 +2,11 @@
 # Runs a program of the Windows build under wine, headless, in a wine prefix of its own.
 #   tools/wine-run.sh [--prefix DIR] PROGRAM.exe [ARG...]
 #   tools/wine-run.sh [--prefix DIR] --init      (only make sure the prefix exists)
-# The prefix defaults to $WINEPREFIX, else build/windows/wineprefix; it is created on first use
-# (once, also when several runs start together), which takes some seconds. WINEDEBUG defaults to -all: set it, for
-# instance to +debugstr, to see more. The program's exit code is this script's.
+# The prefix defaults to $WINEPREFIX, else build/windows/wineprefix; it is made on first use,
+# which takes some seconds. WINEDEBUG defaults to -all; set it, for instance to -all,+debugstr,
+# to see more. The wine server stays VRIX_WINESERVER_PERSIST seconds (default 30) after the
+# last program; `WINEPREFIX=DIR wineserver -k` ends it at once. The program's exit status is
+# this script's.
 set -euo pipefail
 
 prefix=${WINEPREFIX:-}
@@ -32,20 +34,27 @@ if ! command -v wine >/dev/null; then
   exit 127
 fi
 
-if [ ! -f "$prefix/.vrix-ready" ]; then
-  (
-    flock 9
-    if [ ! -f "$prefix/.vrix-ready" ]; then
-      WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
-      wineserver -w || true
-      if [ ! -f "$prefix/system.reg" ]; then
-        echo "wine-run.sh: could not create the wine prefix $prefix" >&2
-        exit 1
-      fi
-      touch "$prefix/.vrix-ready"
+# Under a lock, so that runs started together make the prefix once and start one server:
+#   - the prefix is made on first use;
+#   - the wine server is started here, kept for a while after the last program ends, and the
+#     prefix's background services are started with it, all detached from this run's output.
+#     Otherwise the services would start with the first program and hold its output open,
+#     and whatever waits for that output (CTest does) would wait for them to end.
+(
+  flock 9
+  if [ ! -f "$prefix/.vrix-ready" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    wineserver -w 9>&- || true
+    if [ ! -f "$prefix/system.reg" ]; then
+      echo "wine-run.sh: could not make the wine prefix $prefix" >&2
+      exit 1
     fi
-  ) 9>"$prefix/.lock"
-fi
+    touch "$prefix/.vrix-ready"
+  fi
+  if [ "${1:-}" != "--init" ] && wineserver -p"${VRIX_WINESERVER_PERSIST:-30}" </dev/null >/dev/null 2>&1 9>&-; then
+    wineboot </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+) 9>"$prefix/.lock"
 
 [ "$1" = "--init" ] && exit 0
 exec wine "$@"

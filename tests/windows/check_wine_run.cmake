@@ -1,0 +1,93 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs one Windows program (under wine, through RUN) and checks what it did:
+#   RUN          the command: emulator, program and arguments, separated by |
+#   EXPECT       the exit status it must end with
+#   MATCH        patterns its output (standard output and error together) must match, each
+#                separated by ~~; may be empty
+#   DEBUG_TEXTS  when CHECK_DEBUG is ON: the exact texts the program must write with
+#                OutputDebugStringA, in order, separated by ~~; empty means none at all
+# With CHECK_DEBUG the program runs with wine's debugstr channel on (WINEDEBUG=-all,+debugstr)
+# and the texts are read from wine's trace, where each call shows as one line
+#   0024:warn:debugstr:OutputDebugStringA "the text, with \" and \\ escaped"
+# Wine shortens texts of some hundreds of characters in that trace; the texts checked here are
+# shorter.
+string(REPLACE "|" ";" command "${RUN}")
+if(CHECK_DEBUG)
+  set(ENV{WINEDEBUG} "-all,+debugstr")
+endif()
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(all "${out}${err}")
+if(NOT status STREQUAL "${EXPECT}")
+  message(FATAL_ERROR "exit status ${status}, expected ${EXPECT}\n--- output:\n${all}")
+endif()
+if(NOT MATCH STREQUAL "")
+  string(REPLACE "~~" ";" patterns "${MATCH}")
+  foreach(pattern IN LISTS patterns)
+    if(NOT all MATCHES "${pattern}")
+      message(FATAL_ERROR "the output does not match '${pattern}'\n--- output:\n${all}")
+    endif()
+  endforeach()
+endif()
+if(NOT CHECK_DEBUG)
+  return()
+endif()
+
+# The texts of wine's trace, in order, as wine escaped them.
+set(marker ":debugstr:OutputDebugStringA \"")
+string(LENGTH "${marker}" marker_length)
+set(written)
+set(rest "${err}")
+while(TRUE)
+  string(FIND "${rest}" "${marker}" at)
+  if(at LESS 0)
+    break()
+  endif()
+  math(EXPR start "${at} + ${marker_length}")
+  string(SUBSTRING "${rest}" ${start} -1 rest)
+  string(FIND "${rest}" "\n" end)
+  if(end LESS 0)
+    string(LENGTH "${rest}" end)
+  endif()
+  string(SUBSTRING "${rest}" 0 ${end} line)
+  string(REGEX REPLACE "\"\r?$" "" line "${line}")
+  list(APPEND written "${line}")
+  string(SUBSTRING "${rest}" ${end} -1 rest)
+endwhile()
+
+# The expected texts, escaped the way wine shows them.
+set(expected)
+if(NOT DEBUG_TEXTS STREQUAL "")
+  string(REPLACE "~~" ";" texts "${DEBUG_TEXTS}")
+  foreach(text IN LISTS texts)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "\n" "\\n" text "${text}")
+    string(REPLACE "\r" "\\r" text "${text}")
+    string(REPLACE "\t" "\\t" text "${text}")
+    list(APPEND expected "${text}")
+  endforeach()
+endif()
+
+list(LENGTH written written_count)
+list(LENGTH expected expected_count)
+set(report "")
+foreach(text IN LISTS written)
+  string(APPEND report "\n  written:  \"${text}\"")
+endforeach()
+foreach(text IN LISTS expected)
+  string(APPEND report "\n  expected: \"${text}\"")
+endforeach()
+if(NOT written_count EQUAL expected_count)
+  message(FATAL_ERROR "the program wrote ${written_count} debug text(s) with OutputDebugStringA, "
+                      "expected ${expected_count}:${report}")
+endif()
+if(written_count GREATER 0)
+  math(EXPR last "${written_count} - 1")
+  foreach(i RANGE ${last})
+    list(GET written ${i} got)
+    list(GET expected ${i} want)
+    if(NOT got STREQUAL want)
+      message(FATAL_ERROR "debug text ${i} differs:\n  written:  \"${got}\"\n  expected: \"${want}\"")
+    endif()
+  endforeach()
+endif()
