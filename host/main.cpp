@@ -8,6 +8,23 @@
 
 #include <CLI/CLI.hpp>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+// The J8 panel library as the build names it beside this program.
+#if defined(_WIN32)
+#define J8_PANEL_LIBRARY "j8_xy.dll"
+#else
+#define J8_PANEL_LIBRARY "libj8_xy.so"
+#endif
+
 #include "model/input_error.h"
 #include "model/trace.h"
 #include "scenario/scenario_parser.h"
@@ -22,6 +39,11 @@ using namespace vrix_host;
 // the default facility beside it.
 fs::path program_folder(const char* argv0) {
     std::error_code error;
+#if defined(_WIN32)
+    wchar_t module[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return fs::path(std::wstring(module, length)).parent_path();
+#endif
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (!error && !self.empty()) return self.parent_path();
     const fs::path given = fs::absolute(argv0, error);
@@ -48,7 +70,7 @@ Exit status:
      a step naming a control, row or device that does not exist, or a library that does not
      load or lacks load_vrix_client_script
 
-Without options the J8 panel built beside this program is run: libj8_xy.so, its layout
+Without options the J8 panel built beside this program is run: )" J8_PANEL_LIBRARY R"(, its layout
 J8_xy.vrix_ui and images from this program's folder, and facilities/j8_default.json.
 The scenario language and the file formats: docs/scenarios.md and docs/host.md.)";
 
@@ -61,6 +83,9 @@ int main(int argc, char** argv) {
                  "facility file and a panel layout, and plays a scenario of operator actions against it.",
                  "vrix_host");
     app.set_version_flag("--version", "vrix_host 0.1.0");
+    // An argument that begins with '/' is a path, also on Windows (where CLI11 would otherwise
+    // take it for a "/option"): under wine, Unix paths are given as they are.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.footer(footer);
 
@@ -77,7 +102,7 @@ int main(int argc, char** argv) {
     bool every_report = false;
     run->add_option("SCENARIO", scenario_path, "The scenario file to play")->required()->type_name("FILE");
     run->add_option("--panel,--library", library,
-                    "The panel script library (default: the scenario's 'library', else libj8_xy.so beside "
+                    "The panel script library (default: the scenario's 'library', else " J8_PANEL_LIBRARY " beside "
                     "this program)")
         ->type_name("LIBRARY");
     run->add_option("--facility", facility,
@@ -113,7 +138,7 @@ int main(int argc, char** argv) {
     }
 
     scenario::run_settings settings;
-    settings.library = chosen(library, scenario.library, scenario.folder, here / "libj8_xy.so");
+    settings.library = chosen(library, scenario.library, scenario.folder, here / J8_PANEL_LIBRARY);
     settings.facility = chosen(facility, scenario.facility, scenario.folder, here / "facilities" / "j8_default.json");
     settings.layout_dir = chosen(layout_dir, scenario.layout_dir, scenario.folder, here);
     settings.quiet = quiet;
