@@ -27,8 +27,8 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh --prefix ${CMAKE_BINARY_DIR}/wineprefix)
+  get_filename_component(vrix_wine_run ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${vrix_wine_run} --prefix ${CMAKE_BINARY_DIR}/wineprefix)
 endif()
 
 # Test programs are listed at test time, under wine, not while building.
