@@ -62,15 +62,7 @@ void j8_xy::undo() {
 
 void j8_xy::clear() {
     disarmUndo();
-    if (takeTimerRunning) {
-        timerStop(flashTimer);
-        takeTimerRunning = false;
-    }
-    if (takeArmed) {
-        textPut("statesheet", takeHighState, panelId, "Take");
-        controlDisable(panelId, "Take");
-        takeArmed = false;
-    }
+    disarmTake();
     if (sourceSelected) {
         textPut("select=-1", panelId, "Sources");
         sourceSelected = false;

@@ -46,6 +46,9 @@ private:
     // Arms "Take" (enable and flash for ten ticks) when both lists are chosen, disarms it
     // otherwise. Called after every selection change.
     void updateTakeState();
+    // Stops a running flash, and puts an armed "Take" back in its high look, disabled. Shared
+    // by a selection that breaks and by Clear, which send the same commands for it.
+    void disarmTake();
     // Disables "Undo" when it is armed.
     void disarmUndo();
     // Routes the source package onto the destination package on each level that is on, and

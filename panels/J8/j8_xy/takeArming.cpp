@@ -28,6 +28,10 @@ void j8_xy::updateTakeState() {
         takeTimerRunning = true;
         return;
     }
+    disarmTake();
+}
+
+void j8_xy::disarmTake() {
     if (takeTimerRunning) {
         timerStop(flashTimer);
         takeTimerRunning = false;
