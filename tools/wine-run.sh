@@ -57,4 +57,17 @@ fi
 ) 9>"$prefix/.lock"
 
 [ "$1" = "--init" ] && exit 0
-exec wine "$@"
+
+# Now and then, with many programs ending at once, wine dies of a SIGSEGV of its own while it
+# ends a process: after the program has returned and every DLL has been detached. A Windows
+# program's own crash ends with its exception code instead (an access violation gives status
+# 5), so only a SIGSEGV of wine itself (status 139) is retried, once, and said so.
+set +e
+wine "$@"
+status=$?
+if [ $status -eq 139 ]; then
+  echo "wine-run.sh: wine itself crashed (SIGSEGV) running $1; running it once more" >&2
+  wine "$@"
+  status=$?
+fi
+exit $status
