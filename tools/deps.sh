@@ -44,4 +44,4 @@ echo "Installing missing Debian packages: ${missing[*]}"
 if [ -n "$arch_step" ]; then dpkg --add-architecture i386; fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get install -y -qq "${missing[@]}"
