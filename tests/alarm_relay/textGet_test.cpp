@@ -2,6 +2,8 @@
 // mismatch line and the hand-back of every reply.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,6 +128,60 @@ TEST_F(TextGet, LongRepliesAreReadWhole) {
     vrix_string out;
     helper.textGet("text", "1", "alm_1", out);
     EXPECT_EQ(std::string(static_cast<const char*>(out)), value);
+}
+
+// A host that reads the caller's result text at each of its calls: when the command arrives
+// and when the reply comes back.
+class watching_host final : public vrix_client_callback {
+public:
+    watching_host(const char* replyText, const vrix_string& watched)
+        : replyText_(replyText), watched_(watched) {}
+
+    // Answers "TG" only; the "AS" of the helper's end gets no reply and is not recorded.
+    void* callback(void* data, int32_t reason) override {
+        if (reason == CB_COMMAND && std::strncmp(static_cast<const char*>(data), "TG ", 3) != 0) {
+            return nullptr;
+        }
+        seen.push_back((reason == CB_COMMAND ? "command: " : "release: ") +
+                       std::string(static_cast<const char*>(watched_)));
+        if (reason == CB_RELEASE) {
+            std::free(data);
+            return nullptr;
+        }
+        const std::size_t size = std::strlen(replyText_) + 1;
+        void* reply = std::malloc(size);
+        std::memcpy(reply, replyText_, size);
+        return reply;
+    }
+
+    std::vector<std::string> seen;
+
+private:
+    const char* replyText_;
+    const vrix_string& watched_;
+};
+
+TEST(TextGetOrder, TheResultIsWrittenOnlyAfterTheReplyIsHandedBack) {
+    const struct {
+        const char* property;
+        const char* reply;
+        const char* result;
+    } cases[] = {
+        {"value", "value=3", "3"},
+        {"all", "value=3", "value=3"},
+        {"value", "alarm=3", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " read as " + c.reply);
+        debug_line_catcher debug;
+        vrix_string out = "stale";
+        watching_host host(c.reply, out);
+        relay_panel helper(&host, false);
+        helper.textGet(c.property, "1", "alm_1", out);
+        EXPECT_EQ(std::string(static_cast<const char*>(out)), c.result);
+        // Not cleared before the command is sent, and still as it was when the reply goes back.
+        EXPECT_EQ(host.seen, (std::vector<std::string>{"command: stale", "release: stale"}));
+    }
 }
 
 TEST(TextGetWithoutHost, GivesTheEmptyTextAndWritesNothing) {
