@@ -26,6 +26,22 @@ void receive_debug_line(const char* text, void* context) {
 }
 #endif
 
+// Tells the observer, if any, that the script has control for the lifetime of this object.
+class observed_call {
+public:
+    observed_call(host_observer* observer, script_call call, const notification* about) : observer_(observer) {
+        if (observer_ != nullptr) observer_->script_called(call, about);
+    }
+    ~observed_call() {
+        if (observer_ != nullptr) observer_->script_returned();
+    }
+    observed_call(const observed_call&) = delete;
+    observed_call& operator=(const observed_call&) = delete;
+
+private:
+    host_observer* observer_;
+};
+
 }  // namespace
 
 emulated_host::emulated_host(vrix_host::facility facility, trace_sink& trace)
@@ -81,6 +97,7 @@ void emulated_host::load(const std::filesystem::path& library, const std::string
     trace({trace_kind::load, library.string() + " with path " + in_quotes(path_prefix_)});
     vrix_client_callback* made = nullptr;
     try {
+        const observed_call call(observer_, script_call::entry_function, nullptr);
         made = library_->entry()(this, path_prefix_.c_str());
     } catch (const std::exception& error) {
         breach(std::string("an exception left load_vrix_client_script: ") + error.what());
@@ -109,6 +126,7 @@ void emulated_host::unload() {
     vrix_client_callback* script = script_;
     script_ = nullptr;
     try {
+        const observed_call call(observer_, script_call::destructor, nullptr);
         delete script;
     } catch (const std::exception& error) {
         breach(std::string("an exception left the script's destructor: ") + error.what());
@@ -151,6 +169,7 @@ void* emulated_host::command(const void* data) {
         return nullptr;
     }
     const std::string text(static_cast<const char*>(data));
+    if (observer_ != nullptr) observer_->command_received(text);
     if (closed_) {
         trace({trace_kind::command, text});
         ledger_.command_after_close(text, activity_);
@@ -205,8 +224,10 @@ void emulated_host::hand_back(const void* data) {
 
 // ---- the host calls the script ---------------------------------------------------------------
 
-void* emulated_host::call_script(void* data, int32_t reason) {
+void* emulated_host::call_script(void* data, int32_t reason, const notification& about) {
     try {
+        const observed_call call(observer_, reason == CB_RELEASE ? script_call::answer_hand_back : script_call::notification,
+                                 &about);
         return script_->callback(data, reason);
     } catch (const std::exception& error) {
         breach(std::string("an exception left the script's callback (") + error.what() + ") (" + context() + ")");
@@ -244,7 +265,7 @@ void emulated_host::deliver_now(const notification& n) {
         record.panel = e->panel.c_str();
         record.control = e->control.c_str();
         record.command = &command;
-        result = call_script(&record, CB_CONTROL_EVENT);
+        result = call_script(&record, CB_CONTROL_EVENT, n);
     } else if (const auto* r = std::get_if<router_report>(&n)) {
         // The text is stored in the record itself, right after the four integers.
         const std::size_t size = std::max(sizeof(routerReportRecord),
@@ -257,10 +278,10 @@ void emulated_host::deliver_now(const notification& n) {
         record->value = r->value;
         std::memcpy(static_cast<char*>(block) + offsetof(routerReportRecord, text), r->text.c_str(),
                     r->text.size() + 1);
-        result = call_script(record, CB_ROUTER_REPORT);
+        result = call_script(record, CB_ROUTER_REPORT, n);
         std::free(block);
     } else if (const auto* t = std::get_if<timer_tick>(&n)) {
-        result = call_script(reinterpret_cast<void*>(static_cast<intptr_t>(t->id)), CB_TIMER);
+        result = call_script(reinterpret_cast<void*>(static_cast<intptr_t>(t->id)), CB_TIMER, n);
     }
     if (result != nullptr) {
         warn("the script returned " + address_text(result) + " from a " + describe(n) +
@@ -279,7 +300,7 @@ std::optional<std::string> emulated_host::query(const std::string& text) {
     trace(event);
 
     std::string own_copy = text;  // the host's query text, valid during the call
-    void* answer = call_script(own_copy.data(), CB_HOST_QUERY);
+    void* answer = call_script(own_copy.data(), CB_HOST_QUERY, n);
     std::optional<std::string> result;
     if (answer != nullptr) {
         const char* begin = own_copy.data();
@@ -303,7 +324,7 @@ std::optional<std::string> emulated_host::query(const std::string& text) {
             trace_event answered{trace_kind::answer, "answer to " + in_quotes(text)};
             answered.reply = result;
             trace(answered);
-            call_script(answer, CB_RELEASE);
+            call_script(answer, CB_RELEASE, n);
         }
     } else {
         trace({trace_kind::answer, "answer to " + in_quotes(text)});

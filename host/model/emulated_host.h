@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/command_handler.h"
@@ -40,6 +41,30 @@ struct action_result {
     std::string problem;
 
     bool done() const { return status == outcome::done; }
+};
+
+// What the host calls the script for.
+enum class script_call {
+    entry_function,    // load_vrix_client_script creates the script
+    notification,      // its callback handles a notification
+    answer_hand_back,  // its callback takes back its answer to a host query
+    destructor,        // its virtual destructor runs
+};
+
+// Told when the host hands control to the script and when it gets it back, and of every
+// command the script sends meanwhile: for a supervisor's status board and watchdog. Called on
+// the host's thread in the middle of the host's work, so each call must be cheap, must not
+// throw and must not call the host.
+class host_observer {
+public:
+    virtual ~host_observer() = default;
+    // The host calls the script now; `about` is the notification for `notification` and
+    // `answer_hand_back` (valid during this call), null otherwise.
+    virtual void script_called(script_call call, const notification* about) = 0;
+    // That call has returned, or an exception left it.
+    virtual void script_returned() = 0;
+    // The script sent the command `text` (valid during this call only).
+    virtual void command_received(std::string_view text) = 0;
 };
 
 class emulated_host final : public vrix_client_callback {
@@ -88,6 +113,10 @@ public:
     const std::optional<input_error>& input_failure() const { return input_failure_; }
     bool closed() const { return closed_; }
 
+    // The observer told of every call of the script (null: none). It must outlive the host's
+    // calls of the script; the host does not own it.
+    void set_observer(host_observer* observer) { observer_ = observer; }
+
     // Writes an event of a front end to the trace, stamped with the clock.
     void trace(trace_event event);
 
@@ -108,7 +137,7 @@ private:
     void deliver(const notification& n);
     void deliver_now(const notification& n);
     void drain();
-    void* call_script(void* data, int32_t reason);
+    void* call_script(void* data, int32_t reason, const notification& about);
 
     vrix_host::facility facility_;
     panel_model panels_;
@@ -117,6 +146,7 @@ private:
     vrix_host::ledger ledger_;
     notification_queue queue_;
     trace_sink& trace_;
+    host_observer* observer_ = nullptr;
 
     std::unique_ptr<panel_library> library_;
     vrix_client_callback* script_ = nullptr;

@@ -1,0 +1,38 @@
+// Feeds a status board from an emulated host that runs in a supervised child: every call of
+// the script with what it is about (the notification's kind and ids), every command it sends,
+// the virtual time, and the host's counts (notifications, commands, trace events, warnings,
+// breaches, replies), current at every trace event. A front end running in the child makes
+// one, sets it as the host's observer and adds it to the host's trace sinks:
+//
+//     board_feed feed(board, host);
+//     host.set_observer(&feed);
+//     sinks.add(feed);
+//
+// The front end writes its own place and counts (status_board::next_step, counts.expectations)
+// itself.
+#pragma once
+
+#include <string_view>
+
+#include "model/emulated_host.h"
+#include "model/trace.h"
+#include "supervisor/status_board.h"
+
+namespace vrix_host::supervisor {
+
+class board_feed final : public host_observer, public trace_sink {
+public:
+    // Both must outlive the feed.
+    board_feed(status_board& board, const emulated_host& host) : board_(board), host_(host) {}
+
+    void script_called(script_call call, const notification* about) override;
+    void script_returned() override;
+    void command_received(std::string_view text) override;
+    void record(const trace_event& event) override;
+
+private:
+    status_board& board_;
+    const emulated_host& host_;
+};
+
+}  // namespace vrix_host::supervisor
