@@ -67,13 +67,13 @@ bool command_handler::destination_range(context& c, const device& router, int32_
     return true;
 }
 
-panel_state* command_handler::panel(context& c, const std::string& id) {
+panel_state* command_handler::panel(context& c, std::string_view id) {
     panel_state* p = panels_.find(id);
     if (p == nullptr) c.warn("panel " + in_quotes(id) + " is not loaded");
     return p;
 }
 
-control_state* command_handler::control(context& c, panel_state& panel, const std::string& id) {
+control_state* command_handler::control(context& c, panel_state& panel, std::string_view id) {
     control_state* s = panel.find(id);
     if (s == nullptr) c.warn("panel " + in_quotes(panel.id) + " has no control " + in_quotes(id));
     return s;
@@ -199,7 +199,7 @@ void command_handler::run(context& c, const commands::text_get& command) {
         c.warn("control " + in_quotes(command.control) + " has no property " + in_quotes(command.property));
         return;
     }
-    c.reply(command.property + "=" + s->get(*p));
+    c.reply(std::string(command.property) + "=" + s->get(*p));
 }
 
 void command_handler::run(context& c, const commands::timer& command) {

@@ -62,8 +62,8 @@ private:
 
     const device* router(context& c, int32_t number);
     bool destination_range(context& c, const device& router, int32_t first, int32_t last);
-    panel_state* panel(context& c, const std::string& id);
-    control_state* control(context& c, panel_state& panel, const std::string& id);
+    panel_state* panel(context& c, std::string_view id);
+    control_state* control(context& c, panel_state& panel, std::string_view id);
 
     facility& facility_;
     panel_model& panels_;

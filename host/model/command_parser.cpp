@@ -25,7 +25,7 @@ public:
     }
 
     // One space, then a text in single quotes with no quote inside.
-    bool in_quotes(std::string& out, const char* what) {
+    bool in_quotes(std::string_view& out, const char* what) {
         if (!ok()) return false;
         if (!space()) return fail(std::string("a space before ") + what);
         if (position_ == text_.size() || text_[position_] != '\'') {
@@ -33,7 +33,7 @@ public:
         }
         const std::size_t close = text_.find('\'', position_ + 1);
         if (close == std::string_view::npos) return fail(std::string("' closing ") + what);
-        out = std::string(text_.substr(position_ + 1, close - position_ - 1));
+        out = text_.substr(position_ + 1, close - position_ - 1);
         position_ = close + 1;
         return true;
     }
@@ -110,7 +110,7 @@ parsed_command panel_load(std::string_view text, bool show) {
     r.in_quotes(c.panel, "the panel id");
     r.in_quotes(c.file, "the layout file");
     if (r.ok() && !r.at_end()) {
-        std::string extra;
+        std::string_view extra;
         r.in_quotes(extra, "the extra argument");
         c.extra = extra;
     }
@@ -144,7 +144,7 @@ parsed_command crosspoint(std::string_view text) {
         r.fail("' closing the extra field, a space and the flag 0 or 1 at the end");
         return fail_with(r);
     }
-    c.extra = std::string(rest.substr(3, rest.size() - 6));
+    c.extra = rest.substr(3, rest.size() - 6);
     c.flag = rest.back() == '1';
     return done(c);
 }
@@ -203,6 +203,14 @@ parsed_command timer(std::string_view text) {
     return done(c);
 }
 
+// Where the last "' '" (the gap between two quoted fields) begins in `text`, or npos.
+std::size_t last_field_gap(std::string_view text) {
+    for (std::size_t i = text.size(); i >= 3; --i) {
+        if (text[i - 1] == '\'' && text[i - 2] == ' ' && text[i - 3] == '\'') return i - 3;
+    }
+    return std::string_view::npos;
+}
+
 // "TP 'assignment' 'panel' 'control'", read from the right.
 parsed_command text_put(std::string_view text) {
     command_reader r(text);
@@ -218,14 +226,14 @@ parsed_command text_put(std::string_view text) {
         return fail_with(r);
     }
     const std::string_view body = text.substr(4, text.size() - 5);  // a' 'panel' 'control
-    const std::size_t before_control = body.rfind("' '");
+    const std::size_t before_control = last_field_gap(body);
     if (before_control == std::string_view::npos) {
         result.problem = "expected the quoted assignment, panel and control, found fewer fields";
         return result;
     }
     const std::string_view control = body.substr(before_control + 3);
     const std::string_view front = body.substr(0, before_control);  // a' 'panel
-    const std::size_t before_panel = front.rfind("' '");
+    const std::size_t before_panel = last_field_gap(front);
     if (before_panel == std::string_view::npos) {
         result.problem = "expected the quoted assignment, panel and control, found two fields";
         return result;
@@ -242,10 +250,10 @@ parsed_command text_put(std::string_view text) {
         return result;
     }
     commands::text_put c;
-    c.property = std::string(assignment.substr(0, equals));
-    c.value = std::string(assignment.substr(equals + 1));
-    c.panel = std::string(panel);
-    c.control = std::string(control);
+    c.property = assignment.substr(0, equals);
+    c.value = assignment.substr(equals + 1);
+    c.panel = panel;
+    c.control = control;
     return done(c);
 }
 
@@ -280,7 +288,7 @@ parsed_command device_lookup(std::string_view text) {
         return fail_with(r);
     }
     commands::device_lookup c;
-    c.name = std::string(text.substr(4, text.size() - 5));
+    c.name = text.substr(4, text.size() - 5);
     return done(c);
 }
 

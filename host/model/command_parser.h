@@ -13,6 +13,10 @@
 // "TP" is read from the right: its panel and control are the last two quoted fields, so a
 // value that holds quotes arrives unchanged. "SD" takes everything between its first and last
 // quote as the name, quotes included.
+//
+// The texts of a parsed command are views into the command text given to parse_command: they
+// are valid as long as that text is, and the host handles a command while the script's text
+// is still its argument.
 #pragma once
 
 #include <cstdint>
@@ -27,16 +31,16 @@ namespace commands {
 
 struct control_enable {  // "CE" (enable) and "CD"
     bool enable = true;
-    std::string panel, control;
+    std::string_view panel, control;
 };
 struct panel_load {  // "PI" and "PS" (show)
     bool show = false;
-    std::string panel, file;
-    std::optional<std::string> extra;
+    std::string_view panel, file;
+    std::optional<std::string_view> extra;
 };
 struct crosspoint {  // "RC"
     int32_t device = 0, source = 0, destination = 0;
-    std::string extra;
+    std::string_view extra;
     bool flag = false;
 };
 struct router_name {  // "RN"
@@ -50,20 +54,20 @@ struct router_register {  // "RR"
     bool add = false;
 };
 struct text_put {  // "TP"
-    std::string property, value, panel, control;
+    std::string_view property, value, panel, control;
 };
 struct text_get {  // "TG"
-    std::string panel, control, property;
+    std::string_view panel, control, property;
 };
 struct timer {  // "ET": start with an interval, stop without
     int32_t id = 0;
     std::optional<int32_t> interval;
 };
 struct device_lookup {  // "SD"
-    std::string name;
+    std::string_view name;
 };
 struct id_list {  // "XI"
-    std::string panel, prefix;
+    std::string_view panel, prefix;
 };
 struct close_notice {};  // "AS"
 

@@ -26,23 +26,26 @@ void receive_debug_line(const char* text, void* context) {
 }
 #endif
 
-// Tells the observer, if any, that the script has control for the lifetime of this object.
-class observed_call {
+}  // namespace
+
+// One call of the script: the observer, if any, is told that the script has control for the
+// lifetime of this object; at its end the ledger learns when the replies it still holds were
+// given (worded only if there are such replies).
+class emulated_host::script_call_scope {
 public:
-    observed_call(host_observer* observer, script_call call, const notification* about) : observer_(observer) {
-        if (observer_ != nullptr) observer_->script_called(call, about);
+    script_call_scope(emulated_host& host, script_call call, const notification* about) : host_(host) {
+        if (host_.observer_ != nullptr) host_.observer_->script_called(call, about);
     }
-    ~observed_call() {
-        if (observer_ != nullptr) observer_->script_returned();
+    ~script_call_scope() {
+        host_.ledger_.call_ended([this] { return host_.activity(); });
+        if (host_.observer_ != nullptr) host_.observer_->script_returned();
     }
-    observed_call(const observed_call&) = delete;
-    observed_call& operator=(const observed_call&) = delete;
+    script_call_scope(const script_call_scope&) = delete;
+    script_call_scope& operator=(const script_call_scope&) = delete;
 
 private:
-    host_observer* observer_;
+    emulated_host& host_;
 };
-
-}  // namespace
 
 emulated_host::emulated_host(vrix_host::facility facility, trace_sink& trace)
     : facility_(std::move(facility)), handler_(facility_, panels_, timers_), trace_(trace) {
@@ -59,30 +62,51 @@ emulated_host::~emulated_host() {
 }
 
 void emulated_host::trace(trace_event event) {
+    emit(event);
+}
+
+void emulated_host::emit(trace_event& event) {
     event.time_ms = timers_.now();
     trace_.record(event);
 }
 
-void emulated_host::warn(const std::string& message) {
-    warnings_.push_back(message);
-    trace({trace_kind::warning, message});
+void emulated_host::emit(trace_kind kind, std::string text) {
+    trace_event event{kind, std::move(text)};
+    emit(event);
 }
 
-void emulated_host::breach(const std::string& message) {
-    ledger_.breach(message);
+void emulated_host::warn(std::string message) {
+    ++warning_count_;
+    if (warnings_.size() < keptWarnings) warnings_.push_back(message);
+    emit(trace_kind::warning, std::move(message));
+}
+
+void emulated_host::breach(std::string message) {
+    ledger_.breach(std::move(message));
     trace_new_breaches();
 }
 
 void emulated_host::trace_new_breaches() {
-    const std::vector<std::string>& all = ledger_.breaches();
-    for (; breaches_traced_ < all.size(); ++breaches_traced_) {
-        trace({trace_kind::breach, all[breaches_traced_]});
+    if (ledger_.new_breaches().empty()) return;
+    for (const std::string& b : ledger_.new_breaches()) emit(trace_kind::breach, b);
+    ledger_.clear_new_breaches();
+}
+
+std::string emulated_host::activity() const {
+    switch (phase_) {
+    case phase::before_load: return "before load";
+    case phase::loading: return "during load";
+    case phase::between: return "between notifications";
+    case phase::delivering: return delivering_ != nullptr ? "during " + describe(*delivering_) : "during a notification";
+    case phase::unloading: return "during unload";
+    case phase::after_unload: return "after unload";
     }
+    return "";
 }
 
 std::string emulated_host::context() const {
-    if (last_command_.empty()) return activity_;
-    return activity_ + ", after " + in_quotes(last_command_);
+    if (last_command_.empty()) return activity();
+    return activity() + ", after " + in_quotes(last_command_);
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -92,19 +116,19 @@ void emulated_host::load(const std::filesystem::path& library, const std::string
     library_ = std::make_unique<panel_library>(library);
     path_prefix_ = path_prefix;
     closed_ = false;
-    activity_ = "during load";
+    phase_ = phase::loading;
     last_command_.clear();
-    trace({trace_kind::load, library.string() + " with path " + in_quotes(path_prefix_)});
+    emit(trace_kind::load, library.string() + " with path " + in_quotes(path_prefix_));
     vrix_client_callback* made = nullptr;
     try {
-        const observed_call call(observer_, script_call::entry_function, nullptr);
+        const script_call_scope call(*this, script_call::entry_function, nullptr);
         made = library_->entry()(this, path_prefix_.c_str());
     } catch (const std::exception& error) {
         breach(std::string("an exception left load_vrix_client_script: ") + error.what());
     } catch (...) {
         breach("an exception left load_vrix_client_script");
     }
-    activity_ = "between notifications";
+    phase_ = phase::between;
     if (made == nullptr) {
         breach("load_vrix_client_script returned null: the library made no script");
         queue_.clear();
@@ -119,14 +143,14 @@ void emulated_host::unload() {
         library_.reset();
         return;
     }
-    trace({trace_kind::unload, library_->path().string()});
+    emit(trace_kind::unload, library_->path().string());
     unloading_ = true;
-    activity_ = "during unload";
+    phase_ = phase::unloading;
     last_command_.clear();
     vrix_client_callback* script = script_;
     script_ = nullptr;
     try {
-        const observed_call call(observer_, script_call::destructor, nullptr);
+        const script_call_scope call(*this, script_call::destructor, nullptr);
         delete script;
     } catch (const std::exception& error) {
         breach(std::string("an exception left the script's destructor: ") + error.what());
@@ -139,14 +163,14 @@ void emulated_host::unload() {
     const std::size_t dropped = queue_.clear() + dropped_reports_;
     dropped_reports_ = 0;
     if (dropped > 0) {
-        trace({trace_kind::note, std::to_string(dropped) + " router report(s) not delivered: the script is gone"});
+        emit(trace_kind::note, std::to_string(dropped) + " router report(s) not delivered: the script is gone");
     }
     for (int32_t id : timers_.running_ids()) {
-        trace({trace_kind::note, "timer " + std::to_string(id) + " was still running; the host stops it"});
+        emit(trace_kind::note, "timer " + std::to_string(id) + " was still running; the host stops it");
         timers_.stop(id);
     }
     unloading_ = false;
-    activity_ = "after unload";
+    phase_ = phase::after_unload;
     library_.reset();
 }
 
@@ -168,32 +192,37 @@ void* emulated_host::command(const void* data) {
         warn("the script sent a command without text (null) (" + context() + ")");
         return nullptr;
     }
-    const std::string text(static_cast<const char*>(data));
+    const char* text = static_cast<const char*>(data);
     if (observer_ != nullptr) observer_->command_received(text);
     if (closed_) {
-        trace({trace_kind::command, text});
-        ledger_.command_after_close(text, activity_);
+        emit(trace_kind::command, text);
+        ledger_.command_after_close(text, [this] { return activity(); });
         trace_new_breaches();
         return nullptr;
     }
-    last_command_ = text;
-    command_outcome outcome = handler_.handle(text);
+    last_command_.assign(text);
+    command_outcome outcome = handler_.handle(last_command_);
 
     void* reply = nullptr;
-    trace_event event{trace_kind::command, text};
+    trace_event& event = command_event_;
+    event.kind = trace_kind::command;
+    event.text.assign(last_command_);
+    event.reply_type = reply_kind::none;
     if (outcome.reply) {
-        event.reply = outcome.reply;
-        event.reply_type = outcome.kind;
         if (outcome.kind == reply_kind::kept) {
-            reply = const_cast<char*>(ledger_.kept_reply(*outcome.reply, text));
+            reply = const_cast<char*>(ledger_.kept_reply(*outcome.reply, last_command_));
         } else {
-            reply = ledger_.fresh_reply(*outcome.reply, text, activity_);
+            reply = ledger_.fresh_reply(*outcome.reply, last_command_, [this] { return activity(); });
         }
+        event.reply = std::move(outcome.reply);
+        event.reply_type = outcome.kind;
+    } else {
+        event.reply.reset();
     }
-    trace(event);
-    for (const std::string& warning : outcome.warnings) warn(warning);
+    emit(event);
+    for (std::string& warning : outcome.warnings) warn(std::move(warning));
     if (outcome.input_failure) {
-        warn(in_quotes(text) + ": " + outcome.input_failure->what());
+        warn(in_quotes(last_command_) + ": " + outcome.input_failure->what());
         if (!input_failure_) input_failure_ = outcome.input_failure;
     }
     for (router_report& report : outcome.reports) {
@@ -206,7 +235,7 @@ void* emulated_host::command(const void* data) {
     if (outcome.closes) {
         closed_ = true;
         if (!unloading_) {
-            warn("the script sent 'AS' while it is still loaded (" + activity_ +
+            warn("the script sent 'AS' while it is still loaded (" + activity() +
                  "); the host takes no more commands from it");
         }
     }
@@ -215,10 +244,10 @@ void* emulated_host::command(const void* data) {
 
 void emulated_host::hand_back(const void* data) {
     const bool known = ledger_.gave(data);
-    const std::string command = ledger_.hand_back(data, context());
+    const std::string_view command = ledger_.hand_back(data, [this] { return context(); });
     std::string what = "null";
     if (data != nullptr) what = known ? "reply to " + in_quotes(command) : "unknown buffer " + address_text(data);
-    trace({trace_kind::hand_back, what});
+    emit(trace_kind::hand_back, std::move(what));
     trace_new_breaches();
 }
 
@@ -226,8 +255,9 @@ void emulated_host::hand_back(const void* data) {
 
 void* emulated_host::call_script(void* data, int32_t reason, const notification& about) {
     try {
-        const observed_call call(observer_, reason == CB_RELEASE ? script_call::answer_hand_back : script_call::notification,
-                                 &about);
+        const script_call_scope call(*this,
+                                     reason == CB_RELEASE ? script_call::answer_hand_back : script_call::notification,
+                                     &about);
         return script_->callback(data, reason);
     } catch (const std::exception& error) {
         breach(std::string("an exception left the script's callback (") + error.what() + ") (" + context() + ")");
@@ -252,11 +282,15 @@ void emulated_host::drain() {
 
 void emulated_host::deliver_now(const notification& n) {
     if (script_ == nullptr) return;
-    activity_ = "during " + describe(n);
+    phase_ = phase::delivering;
+    delivering_ = &n;
     last_command_.clear();
-    trace_event event{trace_kind::notification, describe(n)};
+    // The notification's description is made only by a sink that prints it.
+    trace_event& event = notification_event_;
+    event.kind = trace_kind::notification;
+    event.text.clear();
     event.event = n;
-    trace(event);
+    emit(event);
 
     void* result = nullptr;
     if (const auto* e = std::get_if<control_event>(&n)) {
@@ -267,11 +301,14 @@ void emulated_host::deliver_now(const notification& n) {
         record.command = &command;
         result = call_script(&record, CB_CONTROL_EVENT, n);
     } else if (const auto* r = std::get_if<router_report>(&n)) {
-        // The text is stored in the record itself, right after the four integers.
+        // The text is stored in the record itself, right after the four integers; a short one
+        // in a block on the stack.
         const std::size_t size = std::max(sizeof(routerReportRecord),
                                           offsetof(routerReportRecord, text) + r->text.size() + 1);
-        void* block = std::calloc(1, size);
+        alignas(routerReportRecord) unsigned char local[256];
+        void* block = size <= sizeof local ? static_cast<void*>(local) : std::malloc(size);
         if (block == nullptr) throw std::bad_alloc();
+        std::memset(block, 0, sizeof(routerReportRecord));
         auto* record = static_cast<routerReportRecord*>(block);
         record->device = r->device;
         record->index = r->index;
@@ -279,7 +316,7 @@ void emulated_host::deliver_now(const notification& n) {
         std::memcpy(static_cast<char*>(block) + offsetof(routerReportRecord, text), r->text.c_str(),
                     r->text.size() + 1);
         result = call_script(record, CB_ROUTER_REPORT, n);
-        std::free(block);
+        if (block != local) std::free(block);
     } else if (const auto* t = std::get_if<timer_tick>(&n)) {
         result = call_script(reinterpret_cast<void*>(static_cast<intptr_t>(t->id)), CB_TIMER, n);
     }
@@ -287,17 +324,19 @@ void emulated_host::deliver_now(const notification& n) {
         warn("the script returned " + address_text(result) + " from a " + describe(n) +
              "; the host expects null there and ignores it");
     }
-    activity_ = "between notifications";
+    phase_ = phase::between;
+    delivering_ = nullptr;
 }
 
 std::optional<std::string> emulated_host::query(const std::string& text) {
     if (script_ == nullptr) return std::nullopt;
     const notification n = host_query{text};
-    activity_ = "during " + describe(n);
+    phase_ = phase::delivering;
+    delivering_ = &n;
     last_command_.clear();
-    trace_event event{trace_kind::notification, describe(n)};
+    trace_event event{trace_kind::notification, std::string()};
     event.event = n;
-    trace(event);
+    emit(event);
 
     std::string own_copy = text;  // the host's query text, valid during the call
     void* answer = call_script(own_copy.data(), CB_HOST_QUERY, n);
@@ -323,13 +362,14 @@ std::optional<std::string> emulated_host::query(const std::string& text) {
             result = std::string(given, length);
             trace_event answered{trace_kind::answer, "answer to " + in_quotes(text)};
             answered.reply = result;
-            trace(answered);
+            emit(answered);
             call_script(answer, CB_RELEASE, n);
         }
     } else {
-        trace({trace_kind::answer, "answer to " + in_quotes(text)});
+        emit(trace_kind::answer, "answer to " + in_quotes(text));
     }
-    activity_ = "between notifications";
+    phase_ = phase::between;
+    delivering_ = nullptr;
     drain();
     return result;
 }
@@ -410,20 +450,15 @@ action_result emulated_host::route(int32_t device, int32_t source, int32_t desti
                     std::to_string(router->sources.size()) + ") or no destination " + std::to_string(destination) +
                     " (1 to " + std::to_string(router->destinations.size()) + ")"};
     }
-    trace({trace_kind::note, "outside the panel: router " + in_quotes(router->name) + " routes source " +
-                                 std::to_string(source) + " to destination " + std::to_string(destination)});
+    emit(trace_kind::note, "outside the panel: router " + in_quotes(router->name) + " routes source " +
+                                 std::to_string(source) + " to destination " + std::to_string(destination));
     if (handler_.registered(device, destination)) deliver(handler_.report_of(device, destination));
     return {};
 }
 
-void emulated_host::advance(int64_t ms) {
-    const bool complete = timers_.advance(ms, [this](int32_t id) {
-        deliver(timer_tick{id, timers_.now()});
-    });
-    if (!complete) {
-        warn("the timers ticked " + std::to_string(timer_service::maxTicksPerAdvance) +
-             " times in one wait; the host stopped there");
-    }
+bool emulated_host::advance(int64_t ms) {
+    return timers_.advance(
+        ms, [this](int32_t id) { deliver(timer_tick{id, timers_.now()}); }, max_ticks_per_wait_);
 }
 
 }  // namespace vrix_host

@@ -99,7 +99,12 @@ public:
     // A crosspoint made outside the panel; reported to the script when it registered for it.
     action_result route(int32_t device, int32_t source, int32_t destination);
     // Lets `ms` pass on the virtual clock, delivering the ticks due meanwhile in time order.
-    void advance(int64_t ms);
+    // Returns false when the timers ticked max_ticks_per_wait() times before the end: the
+    // clock then stands at the last tick delivered and the front end must say so.
+    [[nodiscard]] bool advance(int64_t ms);
+    // The most ticks one advance delivers (timer_service::maxTicksPerAdvance unless set).
+    int64_t max_ticks_per_wait() const { return max_ticks_per_wait_; }
+    void set_max_ticks_per_wait(int64_t ticks) { max_ticks_per_wait_ = ticks > 0 ? ticks : 1; }
     // Sends a host query; returns the answer (none for null) after handing the buffer back.
     std::optional<std::string> query(const std::string& text);
 
@@ -108,7 +113,10 @@ public:
     const vrix_host::ledger& ledger() const { return ledger_; }
     const timer_service& timers() const { return timers_; }
     int64_t now() const { return timers_.now(); }
+    // The first keptWarnings warnings, and how many there were in all.
+    static constexpr std::size_t keptWarnings = 1000;
     const std::vector<std::string>& warnings() const { return warnings_; }
+    std::size_t warning_count() const { return warning_count_; }
     // The first layout file that a "PI" or "PS" named and that cannot be used.
     const std::optional<input_error>& input_failure() const { return input_failure_; }
     bool closed() const { return closed_; }
@@ -125,11 +133,22 @@ public:
     void* callback(void* data, int32_t reason) override;
 
 private:
+    // Where the host is, for messages.
+    enum class phase { before_load, loading, between, delivering, unloading, after_unload };
+    class script_call_scope;
+
+    // Stamps `event` with the clock and records it.
+    void emit(trace_event& event);
+    void emit(trace_kind kind, std::string text);
     void* command(const void* data);
     void hand_back(const void* data);
-    void warn(const std::string& message);
-    void breach(const std::string& message);
+    void warn(std::string message);
+    void breach(std::string message);
     void trace_new_breaches();
+    // "during control event 1/Sources index=3", "between notifications", ...: worded only
+    // when a message needs it.
+    std::string activity() const;
+    // The activity and the last command of the current call: "during ..., after 'RN 11 0 3'".
     std::string context() const;
 
     action_result operable(const std::string& panel, const std::string& control, bool force,
@@ -154,9 +173,15 @@ private:
     bool closed_ = false;
     bool unloading_ = false;
     std::size_t dropped_reports_ = 0;
-    std::string activity_ = "before load";
-    std::string last_command_;
-    std::size_t breaches_traced_ = 0;
+    phase phase_ = phase::before_load;
+    const notification* delivering_ = nullptr;  // phase delivering: what the script handles
+    std::string last_command_;                  // the last command of the current call
+    // The events of commands and notifications, refilled for each: their texts keep their
+    // capacity, so that tracing a command allocates nothing (sinks copy what they keep).
+    trace_event command_event_;
+    trace_event notification_event_;
+    int64_t max_ticks_per_wait_ = timer_service::maxTicksPerAdvance;
+    std::size_t warning_count_ = 0;
     std::vector<std::string> warnings_;
     std::optional<input_error> input_failure_;
 };

@@ -26,7 +26,7 @@ std::optional<std::string> device::entry(int32_t kind, int32_t index) const {
     return list[static_cast<std::size_t>(index) - 1];
 }
 
-const device* facility::find(const std::string& name) const {
+const device* facility::find(std::string_view name) const {
     for (const device& d : devices_) {
         if (d.name == name) return &d;
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vrix_host {
@@ -47,7 +48,7 @@ public:
     explicit facility(std::vector<device> devices) : devices_(std::move(devices)) {}
 
     const std::vector<device>& devices() const { return devices_; }
-    const device* find(const std::string& name) const;
+    const device* find(std::string_view name) const;
     const device* find(int32_t number) const;
     device* find(int32_t number);
 

@@ -6,23 +6,53 @@
 // never handed back. Answer buffers of host queries are the script's; the host hands each back
 // once. A breach is recorded with the context that caused it (the notification and the last
 // command) and fails the run.
+//
+// Bounded memory over any run: handed-back buffers and kept texts are forgotten after
+// keptReleased and keptTexts of them, and breaches beyond keptBreaches are counted, not kept.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vrix_host {
+
+// When something happened, for the ledger's messages: a text, or a function that words it
+// when a message needs it (the host's context costs a formatting it rarely needs). Refers to
+// what it is made from; valid during the ledger call it is given to.
+class ledger_context {
+public:
+    ledger_context(const char* text) : text_(text) {}
+    ledger_context(const std::string& text) : text_(text) {}
+    template <class Words>
+        requires requires(const Words& w) { std::string(w()); }
+    ledger_context(const Words& words)
+        : words_([](const void* w) { return std::string((*static_cast<const Words*>(w))()); }), state_(&words) {}
+
+    bool deferred() const { return words_ != nullptr; }
+    std::string text() const { return words_ != nullptr ? words_(state_) : std::string(text_); }
+
+private:
+    std::string_view text_;
+    std::string (*words_)(const void*) = nullptr;
+    const void* state_ = nullptr;
+};
 
 class ledger {
 public:
     // Buffers handed back are kept, not freed, until this many have gathered, so that a second
     // hand-back is recognised as one and not mistaken for the hand-back of a new reply that
     // happens to reuse the address.
-    static constexpr std::size_t keptReleased = 100000;
+    static constexpr std::size_t keptReleased = 8192;
+    // Kept texts ("OK" of "PI") that the host remembers; older ones are forgotten (a hand-back
+    // of one is then a buffer the host never gave).
+    static constexpr std::size_t keptTexts = 4096;
+    // Breaches kept word for word; all are counted.
+    static constexpr std::size_t keptBreaches = 1000;
 
     ledger() = default;
     ~ledger();
@@ -30,50 +60,70 @@ public:
     ledger& operator=(const ledger&) = delete;
 
     // A fresh buffer holding `text` and its NUL, given as the reply to `command`; the script
-    // must hand it back. `context` says when it was given.
-    void* fresh_reply(const std::string& text, const std::string& command, const std::string& context);
+    // must hand it back. `given` says when; a deferred one is worded only if the reply is
+    // still held when the call of the script ends (call_ended).
+    void* fresh_reply(std::string_view text, std::string_view command, const ledger_context& given);
     // A text the host keeps, given as the reply to `command`; the script must not hand it back.
-    const char* kept_reply(const std::string& text, const std::string& command);
+    const char* kept_reply(std::string_view text, std::string_view command);
+    // A call of the script has ended: the replies given in it with a deferred context that it
+    // still holds get `when`, worded once.
+    void call_ended(const ledger_context& when);
 
     // The script hands `buffer` back (CB_RELEASE). Returns the command whose reply it was, or
-    // the empty text (also for null, which is counted and otherwise ignored); breaches are
-    // recorded with `context`.
-    std::string hand_back(const void* buffer, const std::string& context);
+    // the empty text (also for null, which is counted and otherwise ignored), valid until the
+    // next call of the ledger; breaches are recorded with `context`.
+    std::string_view hand_back(const void* buffer, const ledger_context& context);
 
     // Whether `buffer` is a reply the host gave (held, handed back or kept).
     bool gave(const void* buffer) const { return buffer != nullptr && replies_.count(buffer) != 0; }
 
     // The script sent `command` after "AS".
-    void command_after_close(const std::string& command, const std::string& context);
+    void command_after_close(std::string_view command, const ledger_context& context);
     // Any other breach of the protocol, already worded.
-    void breach(const std::string& message);
+    void breach(std::string message);
 
     // The script is unloaded: every reply it still holds is a breach.
     void script_unloaded();
 
+    // The first keptBreaches breaches.
     const std::vector<std::string>& breaches() const { return breaches_; }
-    bool clean() const { return breaches_.empty(); }
+    std::size_t breach_count() const { return breach_count_; }
+    bool clean() const { return breach_count_ == 0; }
+    // The breaches recorded since the last clear_new_breaches, for a trace.
+    const std::vector<std::string>& new_breaches() const { return new_breaches_; }
+    void clear_new_breaches() { new_breaches_.clear(); }
+
     std::size_t replies_given() const { return given_; }
     std::size_t replies_handed_back() const { return handed_back_; }
     std::size_t null_hand_backs() const { return null_hand_backs_; }
     std::size_t replies_held() const;
 
 private:
-    enum class state { held, handed_back, kept };
+    enum class state : uint8_t { held, handed_back, kept };
 
+    // One block holds the reply's text and, after its NUL, the command it answers.
     struct reply_record {
         state now = state::held;
-        std::string command;
-        std::string context;
-        char* buffer = nullptr;  // fresh replies: the block to free
+        uint32_t command_at = 0;  // offset of the command in `block`
+        uint64_t number = 0;      // the order in which the host gave it
+        char* block = nullptr;
+        std::shared_ptr<const std::string> given;  // when it was given, once worded
+
+        std::string_view command() const { return block + command_at; }
     };
 
+    reply_record& record(char* block, std::string_view text, std::string_view command, state now);
     void forget_oldest_released();
+    void forget(const void* address);
 
-    std::map<const void*, reply_record> replies_;
+    std::unordered_map<const void*, reply_record> replies_;
     std::vector<const void*> released_order_;
-    std::vector<std::unique_ptr<std::string>> kept_texts_;
+    std::vector<const void*> kept_order_;
+    std::vector<const void*> given_in_call_;  // fresh replies of this call with a deferred context
     std::vector<std::string> breaches_;
+    std::vector<std::string> new_breaches_;
+    std::size_t breach_count_ = 0;
+    uint64_t numbered_ = 0;
     std::size_t given_ = 0;
     std::size_t handed_back_ = 0;
     std::size_t null_hand_backs_ = 0;

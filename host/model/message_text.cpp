@@ -5,26 +5,30 @@
 
 namespace vrix_host {
 
-std::string escaped(std::string_view text, std::size_t limit) {
-    std::string out;
-    std::size_t shown = 0;
-    for (char c : text) {
-        if (shown == limit) {
-            out += "...";
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        } else if (c == '\\') {
+void append_escaped(std::string& out, std::string_view text, std::size_t limit) {
+    const bool cut = text.size() > limit;
+    if (cut) text = text.substr(0, limit);
+    std::size_t plain_from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 32 && byte <= 126 && byte != '\\') continue;
+        out.append(text.data() + plain_from, i - plain_from);
+        plain_from = i + 1;
+        if (byte == '\\') {
             out += "\\\\";
         } else {
-            out += c;
+            static const char digits[] = "0123456789ABCDEF";
+            const char hex[4] = {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
+            out.append(hex, 4);
         }
-        ++shown;
     }
+    out.append(text.data() + plain_from, text.size() - plain_from);
+    if (cut) out += "...";
+}
+
+std::string escaped(std::string_view text, std::size_t limit) {
+    std::string out;
+    append_escaped(out, text, limit);
     return out;
 }
 

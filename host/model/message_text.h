@@ -14,6 +14,8 @@ std::string in_quotes(std::string_view text, std::size_t limit = 160);
 
 // The same without the quotes.
 std::string escaped(std::string_view text, std::size_t limit = 160);
+// Appends escaped(text, limit) to `out`.
+void append_escaped(std::string& out, std::string_view text, std::size_t limit = 160);
 
 // A pointer value as "0x..." for messages about buffers.
 std::string address_text(const void* pointer);

@@ -51,19 +51,19 @@ const control_state* panel_state::find(std::string_view control) const {
     return nullptr;
 }
 
-std::string panel_state::set(control_state& control, property p, const std::string& value) const {
+std::string panel_state::set(control_state& control, property p, std::string_view value) const {
     switch (p) {
     case property::text:
         control.text = value;
         return {};
     case property::pixmap:
-        if (!value.empty() && !definition->has_image(value)) {
+        if (!value.empty() && !definition->has_image(std::string(value))) {
             return "image " + in_quotes(value) + " is not among the images of panel " + in_quotes(id);
         }
         control.pixmap = value;
         return {};
     case property::statesheet:
-        if (!value.empty() && definition->statesheets.count(value) == 0) {
+        if (!value.empty() && definition->statesheets.count(std::string(value)) == 0) {
             return "statesheet " + in_quotes(value) + " is not among the statesheets of panel " + in_quotes(id);
         }
         control.statesheet = value;
@@ -110,10 +110,10 @@ std::shared_ptr<const layout> panel_model::layout_for(const std::filesystem::pat
     return loaded;
 }
 
-std::string panel_model::load(const std::string& id, const std::filesystem::path& file,
+std::string panel_model::load(std::string_view id, const std::filesystem::path& file,
                               const facility& facility) {
     std::shared_ptr<const layout> source = layout_for(file);
-    const panel_definition* definition = source->find(id);
+    const panel_definition* definition = source->find(std::string(id));
     if (definition == nullptr) {
         return "the layout file " + file.string() + " has no panel " + in_quotes(id);
     }

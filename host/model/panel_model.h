@@ -53,7 +53,7 @@ struct panel_state {
 
     // Sets `p` of `control` to `value`. Returns the empty text when done, otherwise why the
     // value cannot be taken (the model then stays as it was).
-    std::string set(control_state& control, property p, const std::string& value) const;
+    std::string set(control_state& control, property p, std::string_view value) const;
 };
 
 class panel_model {
@@ -61,7 +61,7 @@ public:
     // Loads panel `id` from the layout file `file` (rows of lists from `facility`), replacing
     // a panel of that id loaded before. Returns the empty text when done, otherwise why not
     // (the file lacks the panel). A file that cannot be read or used throws input_error.
-    std::string load(const std::string& id, const std::filesystem::path& file, const facility& facility);
+    std::string load(std::string_view id, const std::filesystem::path& file, const facility& facility);
 
     panel_state* find(std::string_view panel);
     const panel_state* find(std::string_view panel) const;

@@ -1,10 +1,10 @@
 #include "model/panel_table.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "model/message_text.h"
+#include "model/text_table.h"
 
 namespace vrix_host {
 
@@ -38,25 +38,7 @@ void write_panel_table(std::ostream& out, const panel_model& panels) {
                             c.text.empty() ? "" : "\"" + escaped(c.text, 40) + "\"", escaped(c.statesheet, 40),
                             escaped(c.pixmap, 40), escaped(selection_of(c), 40)});
         }
-        std::vector<std::size_t> width(heading.size());
-        for (std::size_t i = 0; i < heading.size(); ++i) {
-            width[i] = heading[i].size();
-            for (const auto& row : rows) width[i] = std::max(width[i], row[i].size());
-        }
-        auto line = [&](const std::vector<std::string>& cells) {
-            std::string text = "  ";
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                text += cells[i];
-                if (i + 1 < cells.size()) text += std::string(width[i] - cells[i].size() + 2, ' ');
-            }
-            while (!text.empty() && text.back() == ' ') text.pop_back();
-            out << text << "\n";
-        };
-        line(heading);
-        std::vector<std::string> rule;
-        for (std::size_t w : width) rule.push_back(std::string(w, '-'));
-        line(rule);
-        for (const auto& row : rows) line(row);
+        write_text_table(out, 2, heading, rows);
     }
 }
 

@@ -24,7 +24,7 @@ std::vector<int32_t> timer_service::running_ids() const {
     return ids;
 }
 
-bool timer_service::advance(int64_t ms, const std::function<void(int32_t id)>& fire) {
+bool timer_service::advance(int64_t ms, const std::function<void(int32_t id)>& fire, int64_t max_ticks) {
     const int64_t until = now_ + (ms > 0 ? ms : 0);
     for (int64_t ticks = 0;; ++ticks) {
         auto next = timers_.end();
@@ -36,7 +36,7 @@ bool timer_service::advance(int64_t ms, const std::function<void(int32_t id)>& f
             }
         }
         if (next == timers_.end()) break;
-        if (ticks == maxTicksPerAdvance) return false;
+        if (ticks == max_ticks) return false;
         const int32_t id = next->first;
         const uint64_t started = next->second.started;
         now_ = next->second.due;

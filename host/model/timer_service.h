@@ -13,8 +13,9 @@ namespace vrix_host {
 
 class timer_service {
 public:
-    // Ticks delivered by one advance at most; a timer of 1 ms cannot flood the host forever.
-    static constexpr int64_t maxTicksPerAdvance = 1000000;
+    // Ticks delivered by one advance at most, unless the caller says otherwise: every tick of a
+    // 1 ms timer over eleven days of virtual time, but not forever.
+    static constexpr int64_t maxTicksPerAdvance = 1000000000;
 
     int64_t now() const { return now_; }
 
@@ -27,9 +28,9 @@ public:
 
     // Moves the clock `ms` forward. For each tick due up to then, in time order, the clock
     // stands at the tick's time and `fire` runs with the timer's id; `fire` may start and stop
-    // timers, the ticking one included. Returns false when it stopped at maxTicksPerAdvance
-    // ticks; the clock then stands at the last tick.
-    bool advance(int64_t ms, const std::function<void(int32_t id)>& fire);
+    // timers, the ticking one included. Returns false when it stopped after `max_ticks` ticks
+    // with more due; the clock then stands at the last tick delivered.
+    bool advance(int64_t ms, const std::function<void(int32_t id)>& fire, int64_t max_ticks = maxTicksPerAdvance);
 
 private:
     struct running_timer {

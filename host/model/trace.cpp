@@ -20,48 +20,81 @@ const char* trace_kind_name(trace_kind kind) {
     case trace_kind::step: return "step";
     case trace_kind::note: return "note";
     case trace_kind::expectation: return "expectation";
+    case trace_kind::refused: return "refused";
     }
     return "note";
 }
 
+std::string trace_event::message() const {
+    if (kind == trace_kind::notification && text.empty() && event) return describe(*event);
+    return text;
+}
+
 namespace {
 
-std::string double_quoted(const std::string& text) {
-    std::string out = "\"";
+void append_double_quoted(std::string& out, const std::string& text) {
+    out += '"';
     for (char c : escaped(text, 400)) {
         if (c == '"') out += '\\';
         out += c;
     }
-    return out + "\"";
+    out += '"';
 }
 
 }  // namespace
 
-std::string text_trace_writer::format(const trace_event& e) {
+void text_trace_writer::format_into(std::string& line, const trace_event& e) {
     switch (e.kind) {
-    case trace_kind::load: return "== load " + e.text;
-    case trace_kind::unload: return "== unload " + e.text;
-    case trace_kind::command: {
-        std::string line = "   > " + escaped(e.text, 400);
+    case trace_kind::load: line += "== load "; line += e.text; return;
+    case trace_kind::unload: line += "== unload "; line += e.text; return;
+    case trace_kind::command:
+        line += "   > ";
+        append_escaped(line, e.text, 400);
         if (e.reply) {
-            line += "   => " + double_quoted(*e.reply);
+            line += "   => ";
+            append_double_quoted(line, *e.reply);
             if (e.reply_type == reply_kind::kept) line += " (kept)";
         }
-        return line;
-    }
-    case trace_kind::hand_back: return "   ~ handed back " + e.text;
-    case trace_kind::notification: return "<< " + e.text;
-    case trace_kind::answer: return "   answer " + (e.reply ? double_quoted(*e.reply) : std::string("none (null)"));
-    case trace_kind::debug: return "   debug: " + escaped(e.text, 400);
-    case trace_kind::warning: return "!! warning: " + e.text;
-    case trace_kind::breach: return "!! BREACH: " + e.text;
-    case trace_kind::step: return "== " + e.origin + ": " + e.text;
-    case trace_kind::note: return "-- " + e.text;
+        return;
+    case trace_kind::hand_back: line += "   ~ handed back "; line += e.text; return;
+    case trace_kind::notification: line += "<< "; line += e.message(); return;
+    case trace_kind::answer:
+        line += "   answer ";
+        if (e.reply) {
+            append_double_quoted(line, *e.reply);
+        } else {
+            line += "none (null)";
+        }
+        return;
+    case trace_kind::debug: line += "   debug: "; append_escaped(line, e.text, 400); return;
+    case trace_kind::warning: line += "!! warning: "; line += e.text; return;
+    case trace_kind::breach: line += "!! BREACH: "; line += e.text; return;
+    case trace_kind::step: line += "== "; line += e.origin; line += ": "; line += e.text; return;
+    case trace_kind::note: line += "-- "; line += e.text; return;
     case trace_kind::expectation:
-        if (e.passed) return "   ok   " + e.text;
-        return "   FAIL " + e.origin + ": " + e.text + (e.detail.empty() ? "" : ": " + e.detail);
+    case trace_kind::refused:
+        if (e.passed && e.kind == trace_kind::expectation) {
+            line += "   ok   ";
+            line += e.text;
+            return;
+        }
+        line += "   FAIL ";
+        line += e.origin;
+        line += ": ";
+        line += e.text;
+        if (!e.detail.empty()) {
+            line += ": ";
+            line += e.detail;
+        }
+        return;
     }
-    return e.text;
+    line += e.text;
+}
+
+std::string text_trace_writer::format(const trace_event& event) {
+    std::string line;
+    format_into(line, event);
+    return line;
 }
 
 namespace {
@@ -78,31 +111,45 @@ bool caused_by_notification(const trace_event& e) {
 
 }  // namespace
 
+void text_trace_writer::write(const trace_event& event) {
+    line_.clear();
+    format_into(line_, event);
+    line_ += '\n';
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+}
+
 void text_trace_writer::record(const trace_event& event) {
     if (event.kind == trace_kind::hand_back) return;
     if (!every_report_ && is_router_report(event)) {
         held_.push_back(event);
         return;
     }
-    if (!held_.empty() && caused_by_notification(event)) {
-        // The last report held caused this event: the ones before it caused nothing.
-        write_held(held_.size() - 1);
-        out_ << format(held_.back()) << '\n';
-        held_.clear();
-    } else {
-        flush();
+    if (!held_.empty()) {
+        if (caused_by_notification(event)) {
+            // The last report held caused this event: the ones before it caused nothing.
+            write_held(held_.size() - 1);
+            write(held_.back());
+            held_.clear();
+        } else {
+            write_held_all();
+        }
     }
-    out_ << format(event) << '\n';
+    write(event);
 }
 
 void text_trace_writer::flush() {
+    write_held_all();
+    out_.flush();
+}
+
+void text_trace_writer::write_held_all() {
     write_held(held_.size());
     held_.clear();
 }
 
 void text_trace_writer::write_held(std::size_t count) {
     if (count < 3) {
-        for (std::size_t i = 0; i < count; ++i) out_ << format(held_[i]) << '\n';
+        for (std::size_t i = 0; i < count; ++i) write(held_[i]);
         return;
     }
     for (std::size_t first = 0; first < count;) {
@@ -117,47 +164,151 @@ void text_trace_writer::write_held(std::size_t count) {
     }
 }
 
+// ---- JSON Lines ------------------------------------------------------------------------------
+
 namespace {
 
-nlohmann::json notification_fields(const notification& n) {
-    nlohmann::json out;
-    if (const auto* e = std::get_if<control_event>(&n)) {
-        out = {{"kind", "control_event"}, {"panel", e->panel}, {"control", e->control}, {"command", e->command}};
-    } else if (const auto* r = std::get_if<router_report>(&n)) {
-        out = {{"kind", "router_report"}, {"device", r->device}, {"index", r->index}, {"value", r->value},
-               {"text", r->text}};
-    } else if (const auto* t = std::get_if<timer_tick>(&n)) {
-        out = {{"kind", "timer"}, {"id", t->id}};
-    } else if (const auto* q = std::get_if<host_query>(&n)) {
-        out = {{"kind", "host_query"}, {"text", q->text}};
+// Appends `text` as a JSON string. Texts from the script may hold any bytes: the library
+// escapes what needs it and replaces invalid UTF-8; plain printable ASCII, nearly every text,
+// goes straight in.
+void put_string(std::string& out, std::string_view text) {
+    bool plain = true;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e || c == '"' || c == '\\') {
+            plain = false;
+            break;
+        }
     }
-    return out;
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Writes one object, its fields given in name order.
+class json_object {
+public:
+    explicit json_object(std::string& out) : out_(out) { out_ += '{'; }
+    ~json_object() { out_ += '}'; }
+    json_object(const json_object&) = delete;
+    json_object& operator=(const json_object&) = delete;
+
+    void key(const char* name) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+    }
+    void text(const char* name, std::string_view value) {
+        key(name);
+        put_string(out_, value);
+    }
+    void number(const char* name, int64_t value) {
+        key(name);
+        out_ += std::to_string(value);
+    }
+    void unsigned_number(const char* name, uint64_t value) {
+        key(name);
+        out_ += std::to_string(value);
+    }
+    void boolean(const char* name, bool value) {
+        key(name);
+        out_ += value ? "true" : "false";
+    }
+    void null(const char* name) {
+        key(name);
+        out_ += "null";
+    }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+void put_notification(std::string& out, const notification& n) {
+    json_object o(out);
+    if (const auto* e = std::get_if<control_event>(&n)) {
+        o.text("command", e->command);
+        o.text("control", e->control);
+        o.text("kind", "control_event");
+        o.text("panel", e->panel);
+    } else if (const auto* r = std::get_if<router_report>(&n)) {
+        o.number("device", r->device);
+        o.number("index", r->index);
+        o.text("kind", "router_report");
+        o.text("text", r->text);
+        o.number("value", r->value);
+    } else if (const auto* t = std::get_if<timer_tick>(&n)) {
+        o.number("id", t->id);
+        o.text("kind", "timer");
+    } else if (const auto* q = std::get_if<host_query>(&n)) {
+        o.text("kind", "host_query");
+        o.text("text", q->text);
+    }
 }
 
 }  // namespace
 
 void json_lines_trace_writer::record(const trace_event& e) {
-    nlohmann::json line;
-    line["seq"] = ++sequence_;
-    line["time_ms"] = e.time_ms;
-    line["type"] = trace_kind_name(e.kind);
-    line["text"] = e.text;
-    if (e.kind == trace_kind::command || e.kind == trace_kind::answer) {
-        line["reply"] = e.reply ? nlohmann::json(*e.reply) : nlohmann::json(nullptr);
+    line_.clear();
+    {
+        json_object o(line_);
+        const bool judged = e.kind == trace_kind::expectation || e.kind == trace_kind::refused;
+        if (judged && !e.detail.empty()) o.text("detail", e.detail);
+        if (e.event) {
+            o.key("notification");
+            put_notification(line_, *e.event);
+        }
+        if (!e.origin.empty()) o.text("origin", e.origin);
+        if (judged) o.boolean("passed", e.passed && e.kind == trace_kind::expectation);
+        if (e.kind == trace_kind::command || e.kind == trace_kind::answer) {
+            if (e.reply) {
+                o.text("reply", *e.reply);
+            } else {
+                o.null("reply");
+            }
+        }
+        if (e.kind == trace_kind::command) {
+            o.text("reply_kind", e.reply_type == reply_kind::fresh  ? "fresh"
+                                 : e.reply_type == reply_kind::kept ? "kept"
+                                                                    : "none");
+        }
+        o.unsigned_number("seq", ++sequence_);
+        o.text("text", e.message());
+        o.number("time_ms", e.time_ms);
+        o.text("type", trace_kind_name(e.kind));
     }
-    if (e.kind == trace_kind::command) {
-        line["reply_kind"] = e.reply_type == reply_kind::fresh ? "fresh"
-                             : e.reply_type == reply_kind::kept ? "kept"
-                                                                : "none";
+    line_ += '\n';
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+}
+
+void json_lines_trace_writer::summary(const run_summary& s) {
+    line_.clear();
+    {
+        json_object o(line_);
+        o.unsigned_number("breaches", s.breaches);
+        o.number("exit_status", s.exit_status);
+        o.unsigned_number("expectations", s.expectations);
+        o.unsigned_number("failed", s.failed);
+        o.unsigned_number("null_hand_backs", s.null_hand_backs);
+        o.text("outcome", s.outcome);
+        if (!s.problem.empty()) o.text("problem", s.problem);
+        o.unsigned_number("refused", s.refused);
+        o.unsigned_number("replies_given", s.replies_given);
+        o.unsigned_number("replies_handed_back", s.replies_handed_back);
+        o.unsigned_number("seq", ++sequence_);
+        o.number("time_ms", s.time_ms);
+        o.text("type", "summary");
+        o.unsigned_number("warnings", s.warnings);
     }
-    if (e.event) line["notification"] = notification_fields(*e.event);
-    if (!e.origin.empty()) line["origin"] = e.origin;
-    if (e.kind == trace_kind::expectation) {
-        line["passed"] = e.passed;
-        if (!e.detail.empty()) line["detail"] = e.detail;
-    }
-    // Texts from the script may hold any bytes; invalid UTF-8 is replaced, never thrown about.
-    out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    line_ += '\n';
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    out_.flush();
 }
 
 }  // namespace vrix_host

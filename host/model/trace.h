@@ -27,6 +27,7 @@ enum class trace_kind {
     step,          // a front end's step; origin says where it comes from
     note,          // a front end's note for the reader
     expectation,   // a front end's check; passed says how it went
+    refused,       // an operator action the host refused (a disabled control): the step failed
 };
 
 const char* trace_kind_name(trace_kind kind);
@@ -46,15 +47,42 @@ struct trace_event {
     bool passed = true;                 // expectation
     std::string detail;                 // expectation: what was found
     int64_t time_ms = 0;                // the host's clock when it happened
+
+    // The text to show: `text`, or for a notification (whose `text` the host leaves empty, so
+    // that a description is made only where it is printed) the description of `event`.
+    std::string message() const;
 };
 
+// How a run ended, for the end of a trace: the front end's counts and its verdict.
+struct run_summary {
+    uint64_t expectations = 0;  // checked
+    uint64_t failed = 0;        // expectations that did not hold
+    uint64_t refused = 0;       // operator actions that were not possible
+    uint64_t warnings = 0;
+    uint64_t breaches = 0;
+    uint64_t replies_given = 0;
+    uint64_t replies_handed_back = 0;
+    uint64_t null_hand_backs = 0;
+    std::string outcome;        // "PASSED", "FAILED", "STOPPED", "CRASHED", "HUNG"
+    int exit_status = 0;
+    std::string problem;        // why the run stopped, crashed or hung; empty otherwise
+    int64_t time_ms = 0;        // the host's clock at the end
+};
+
+// Where the host and a front end write their events. Called on the host's thread.
 class trace_sink {
 public:
     virtual ~trace_sink() = default;
+    // One event, as it happens; valid during the call only (a sink that keeps it copies it).
     virtual void record(const trace_event& event) = 0;
+    // The end of a step: hand on to the output whatever is buffered, so nothing waits past it.
+    virtual void flush() {}
+    // The run has ended (nothing is recorded after it).
+    virtual void summary(const run_summary&) {}
 };
 
-// Keeps every event, for front ends that look back (the commands of the last step).
+// Keeps every event, for tests and tools that look back at a whole run; its memory grows
+// with the run.
 class trace_log : public trace_sink {
 public:
     void record(const trace_event& event) override { events_.push_back(event); }
@@ -71,6 +99,12 @@ public:
     void record(const trace_event& event) override {
         for (trace_sink* sink : sinks_) sink->record(event);
     }
+    void flush() override {
+        for (trace_sink* sink : sinks_) sink->flush();
+    }
+    void summary(const run_summary& s) override {
+        for (trace_sink* sink : sinks_) sink->summary(s);
+    }
 
 private:
     std::vector<trace_sink*> sinks_;
@@ -83,29 +117,39 @@ class text_trace_writer : public trace_sink {
 public:
     explicit text_trace_writer(std::ostream& out, bool every_report = false)
         : out_(out), every_report_(every_report) {}
-    ~text_trace_writer() override { flush(); }
+    ~text_trace_writer() override { write_held_all(); }
     void record(const trace_event& event) override;
-    // Writes the router reports still held back.
-    void flush();
+    // Writes the router reports still held back and flushes the stream.
+    void flush() override;
     static std::string format(const trace_event& event);
+    // Appends the line of `event` (without its line end) to `line`.
+    static void format_into(std::string& line, const trace_event& event);
 
 private:
+    void write(const trace_event& event);
     void write_held(std::size_t count);
+    void write_held_all();
 
     std::ostream& out_;
     bool every_report_;
     std::vector<trace_event> held_;  // router reports that, so far, made the script send nothing
+    std::string line_;               // the line being written, kept for its capacity
 };
 
-// One JSON object per line and event, hand-backs included.
+// One JSON object per line and event, hand-backs included, with its fields in name order;
+// a run's summary is the last line ("type": "summary"). `seq` counts from `first_seq`: a
+// supervisor that writes the summary of a run that crashed continues the run's numbering.
 class json_lines_trace_writer : public trace_sink {
 public:
-    explicit json_lines_trace_writer(std::ostream& out) : out_(out) {}
+    explicit json_lines_trace_writer(std::ostream& out, uint64_t first_seq = 1) : out_(out), sequence_(first_seq - 1) {}
     void record(const trace_event& event) override;
+    void flush() override { out_.flush(); }
+    void summary(const run_summary& s) override;
 
 private:
     std::ostream& out_;
     uint64_t sequence_ = 0;
+    std::string line_;  // kept for its capacity
 };
 
 }  // namespace vrix_host

@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "model/crosspoint_changes.h"
 #include "model/emulated_host.h"
 #include "model/input_error.h"
 #include "model/loader.h"
 #include "model/message_text.h"
 #include "model/panel_table.h"
+#include "scenario/run_report.h"
+#include "scenario/step_record.h"
+#include "supervisor/board_feed.h"
 
 namespace vrix_host::scenario {
 
@@ -20,8 +24,11 @@ public:
     explicit quiet_writer(std::ostream& out) : writer_(out) {}
     void record(const trace_event& e) override {
         const bool failed = e.kind == trace_kind::expectation && !e.passed;
-        if (failed || e.kind == trace_kind::warning || e.kind == trace_kind::breach) writer_.record(e);
+        if (failed || e.kind == trace_kind::refused || e.kind == trace_kind::warning || e.kind == trace_kind::breach) {
+            writer_.record(e);
+        }
     }
+    void flush() override { writer_.flush(); }
 
 private:
     text_trace_writer writer_;
@@ -29,37 +36,54 @@ private:
 
 class runner {
 public:
-    runner(const scenario_file& scenario, const run_settings& settings, emulated_host& host, trace_log& log,
-           std::ostream& out)
-        : scenario_(scenario), settings_(settings), host_(host), log_(log), out_(out) {}
+    runner(const scenario_file& scenario, const run_settings& settings, emulated_host& host, step_record& record,
+           trace_sink& trace, std::ostream& out)
+        : scenario_(scenario), settings_(settings), host_(host), record_(record), trace_(trace), out_(out) {}
+
+    // Before the script is loaded: the loading is the first "last step".
+    void start() { record_.begin(scenario_.steps); }
 
     // Plays every step; throws input_error for a step naming something that does not exist.
     void play() {
-        step_start_ = 0;
         check_input();
-        for (const step& s : scenario_.steps) {
+        for (std::size_t i = 0; i < scenario_.steps.size() && !stopped_; ++i) {
+            const step& s = scenario_.steps[i];
             current_ = &s;
             // Notes and tables only show; the commands of "the last step" stay those of the
             // last action before them.
-            const bool shows = std::holds_alternative<note_step>(s.what) || std::holds_alternative<show_step>(s.what);
-            if (!is_expectation(s.what) && !shows) {
+            if (acts(s.what)) {
+                record_.begin(std::span<const step>(scenario_.steps).subspan(i + 1));
                 trace_event marker{trace_kind::step, s.text};
                 marker.origin = origin();
-                host_.trace(marker);
-                step_start_ = log_.events().size();
+                host_.trace(std::move(marker));
+                if (settings_.board != nullptr) settings_.board->next_step(origin(), s.text);
             }
             std::visit([this](const auto& a) { run(a); }, s.what);
             check_input();
+            // Nothing of a step waits in a buffer past its end.
+            trace_.flush();
+            out_.flush();
         }
         current_ = nullptr;
+        if (settings_.board != nullptr) settings_.board->next_step("after the last step of " + scenario_.file, "");
     }
 
     std::size_t expectations() const { return expectations_; }
+    std::size_t failed() const { return failed_; }
+    std::size_t refused() const { return refused_; }
+    // The failed expectations and the actions that were not possible, in scenario order.
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
     std::string origin() const {
         return scenario_.file + ":" + std::to_string(current_ ? current_->line : 0);
+    }
+
+    void count_on_board() const {
+        if (settings_.board == nullptr) return;
+        settings_.board->counts.expectations = expectations_;
+        settings_.board->counts.failed = failed_;
+        settings_.board->counts.refused = refused_;
     }
 
     [[noreturn]] void unusable(const std::string& message) const {
@@ -72,24 +96,31 @@ private:
 
     void outcome(bool passed, const std::string& detail) {
         ++expectations_;
+        if (!passed) ++failed_;
+        count_on_board();
         trace_event e{trace_kind::expectation, current_->text};
         e.origin = origin();
         e.passed = passed;
         e.detail = passed ? "" : detail;
-        host_.trace(e);
+        host_.trace(std::move(e));
         if (!passed) failures_.push_back(origin() + ": " + current_->text + ": " + detail);
+    }
+
+    // An action the host could not do: the step fails, and counts as no expectation.
+    void not_possible(const std::string& problem) {
+        ++refused_;
+        count_on_board();
+        trace_event e{trace_kind::refused, current_->text};
+        e.origin = origin();
+        e.passed = false;
+        e.detail = "not possible: " + problem;
+        host_.trace(std::move(e));
+        failures_.push_back(origin() + ": " + current_->text + ": not possible: " + problem);
     }
 
     void acted(const action_result& result) {
         if (result.status == action_result::outcome::unknown) unusable(result.problem);
-        if (result.status == action_result::outcome::refused) {
-            trace_event e{trace_kind::expectation, current_->text};
-            e.origin = origin();
-            e.passed = false;
-            e.detail = "not possible: " + result.problem;
-            host_.trace(e);
-            failures_.push_back(origin() + ": " + current_->text + ": not possible: " + result.problem);
-        }
+        if (result.status == action_result::outcome::refused) not_possible(result.problem);
     }
 
     const panel_state& panel(const control_ref& ref) const {
@@ -136,14 +167,7 @@ private:
         unusable("router " + in_quotes(router.name) + " has no " + what + " named " + in_quotes(ref.name));
     }
 
-    std::vector<std::string> commands_of_last_step() const {
-        std::vector<std::string> out;
-        const std::vector<trace_event>& events = log_.events();
-        for (std::size_t i = step_start_; i < events.size(); ++i) {
-            if (events[i].kind == trace_kind::command) out.push_back(events[i].text);
-        }
-        return out;
-    }
+    std::vector<std::string> commands_of_last_step() const { return record_.commands(); }
 
     // ---- steps -------------------------------------------------------------------------------
 
@@ -172,7 +196,17 @@ private:
         const device& r = router(s.router);
         acted(host_.route(r.number, signal(r, 0, s.source), signal(r, 1, s.destination)));
     }
-    void run(const wait_step& s) { host_.advance(s.ms); }
+    void run(const wait_step& s) {
+        const int64_t until = host_.now() + s.ms;
+        if (host_.advance(s.ms)) return;
+        // Time is never dropped: a wait that needs more ticks than one wait delivers fails,
+        // and the run stops where the clock stands.
+        not_possible("the timers ticked " + std::to_string(host_.max_ticks_per_wait()) +
+                     " times, the most one wait delivers (--max-ticks), and more were due; the clock stands at " +
+                     std::to_string(host_.now()) + " ms of " + std::to_string(until));
+        host_.trace({trace_kind::note, "the run stops here: the steps after this wait are not played"});
+        stopped_ = true;
+    }
     void run(const query_step& s) {
         answer_ = host_.query(s.text);
         queried_ = true;
@@ -213,11 +247,15 @@ private:
                                                   in_quotes(r.entry(0, found).value_or("")) + " is on it");
     }
     void run(const expect_sent& e) {
-        bool found = false;
-        for (const std::string& c : commands_of_last_step()) found = found || e.command.matches(c);
+        const bool found = record_.sent(*current_);
         outcome(found == e.sent, e.sent ? "the last step did not send it" : "the last step sent it");
     }
     void run(const expect_commands& e) {
+        if (!record_.all_kept()) {
+            outcome(false, "the last step sent " + std::to_string(record_.command_count()) + " commands, more than the " +
+                               std::to_string(step_record::maxKeptCommands) + " an 'expect commands' can check");
+            return;
+        }
         const std::vector<std::string> sent = commands_of_last_step();
         const bool matched = matches(e.commands, 0, sent, 0);
         std::string detail = "the last step sent " + std::to_string(sent.size()) + " command(s):";
@@ -230,17 +268,10 @@ private:
         outcome(answer_ == e.answer, found);
     }
     void run(const expect_warnings& e) {
-        const std::size_t found = host_.warnings().size();
+        const std::size_t found = host_.warning_count();
         outcome(static_cast<int64_t>(found) == e.count, std::to_string(found) + " warning(s) so far");
     }
-    void run(const expect_warning& e) {
-        bool found = false;
-        const std::vector<trace_event>& events = log_.events();
-        for (std::size_t i = step_start_; i < events.size(); ++i) {
-            found = found || (events[i].kind == trace_kind::warning && events[i].text.find(e.fragment) != std::string::npos);
-        }
-        outcome(found, "the last step gave no such warning");
-    }
+    void run(const expect_warning&) { outcome(record_.warned(*current_), "the last step gave no such warning"); }
     void run(const expect_timer& e) {
         const bool running = host_.timers().running(e.id);
         outcome(running == e.running, running ? "it is running" : "it is stopped");
@@ -263,11 +294,14 @@ private:
     const scenario_file& scenario_;
     const run_settings& settings_;
     emulated_host& host_;
-    trace_log& log_;
+    step_record& record_;
+    trace_sink& trace_;
     std::ostream& out_;
     const step* current_ = nullptr;
-    std::size_t step_start_ = 0;
     std::size_t expectations_ = 0;
+    std::size_t failed_ = 0;
+    std::size_t refused_ = 0;
+    bool stopped_ = false;
     std::vector<std::string> failures_;
     std::optional<std::string> answer_;
     bool queried_ = false;
@@ -284,21 +318,50 @@ int run_scenario(const scenario_file& scenario, const run_settings& settings, st
         err << "vrix_host: " << error.what() << "\n";
         return exit_unusable;
     }
+    const std::vector<router_crosspoints> start = crosspoints_of(devices);
 
-    trace_log log;
+    step_record record;
     trace_fanout trace;
     text_trace_writer text(out, settings.every_report);
     quiet_writer quiet(out);
-    trace.add(log);
+    trace.add(record);
     trace.add(settings.quiet ? static_cast<trace_sink&>(quiet) : static_cast<trace_sink&>(text));
     if (settings.extra != nullptr) trace.add(*settings.extra);
 
     emulated_host host(std::move(devices), trace);
-    runner play(scenario, settings, host, log, out);
+    host.set_max_ticks_per_wait(settings.max_ticks_per_wait);
+    std::optional<supervisor::board_feed> feed;
+    if (settings.board != nullptr) {
+        feed.emplace(*settings.board, host);
+        host.set_observer(&*feed);
+        trace.add(*feed);
+    }
+    runner play(scenario, settings, host, record, trace, out);
+    play.start();
+
+    const ledger& book = host.ledger();
+    auto summary = [&](const char* verdict, int status, std::string problem) {
+        run_summary s;
+        s.expectations = play.expectations();
+        s.failed = play.failed();
+        s.refused = play.refused();
+        s.warnings = host.warning_count();
+        s.breaches = book.breach_count();
+        s.replies_given = book.replies_given();
+        s.replies_handed_back = book.replies_handed_back();
+        s.null_hand_backs = book.null_hand_backs();
+        s.outcome = verdict;
+        s.exit_status = status;
+        s.problem = std::move(problem);
+        s.time_ms = host.now();
+        return s;
+    };
+
     try {
         host.load(settings.library, settings.layout_dir.string());
     } catch (const load_error& error) {
         err << "vrix_host: " << error.what() << "\n";
+        trace.summary(summary("STOPPED", exit_unusable, error.what()));
         return exit_unusable;
     }
 
@@ -309,23 +372,32 @@ int run_scenario(const scenario_file& scenario, const run_settings& settings, st
         unusable = error;
     }
     host.unload();
-    text.flush();
+    trace.flush();
 
-    if (settings.table) {
+    if (settings.table && !settings.quiet) {
         out << "\nFinal panel:\n";
         write_panel_table(out, host.panels());
+        out << "\n";
+        write_crosspoint_changes(out, start, host.facility());
     }
-    const ledger& record = host.ledger();
-    out << "\nSummary: " << play.expectations() << " expectation(s), " << play.failures().size()
-        << " failed; " << host.warnings().size() << " warning(s); " << record.breaches().size()
-        << " protocol breach(es); replies: " << record.replies_given() << " given, "
-        << record.replies_handed_back() << " handed back, " << record.null_hand_backs()
-        << " null hand-back(s)\n";
+    const bool failed = !play.failures().empty() || !book.clean() || (settings.strict && host.warning_count() > 0);
+    const int status = unusable ? exit_unusable : failed ? exit_failed : exit_passed;
+    const run_summary result = summary(unusable ? "STOPPED" : failed ? "FAILED" : "PASSED", status,
+                                       unusable ? unusable->what() : "");
+    out << "\n";
+    write_summary_line(out, result);
     for (const std::string& failure : play.failures()) out << "  failed: " << failure << "\n";
-    for (const std::string& breach : record.breaches()) out << "  breach: " << breach << "\n";
+    for (const std::string& breach : book.breaches()) out << "  breach: " << breach << "\n";
+    if (book.breach_count() > book.breaches().size()) {
+        out << "  ... and " << book.breach_count() - book.breaches().size() << " more breach(es), in the trace\n";
+    }
     if (settings.strict) {
         for (const std::string& warning : host.warnings()) out << "  warning (strict): " << warning << "\n";
+        if (host.warning_count() > host.warnings().size()) {
+            out << "  ... and " << host.warning_count() - host.warnings().size() << " more warning(s), in the trace\n";
+        }
     }
+    trace.summary(result);
 
     if (unusable) {
         out << "STOPPED: unusable input\n";
@@ -337,9 +409,9 @@ int run_scenario(const scenario_file& scenario, const run_settings& settings, st
         }
         return exit_unusable;
     }
-    const bool failed = !play.failures().empty() || !record.clean() || (settings.strict && !host.warnings().empty());
     out << (failed ? "FAILED\n" : "PASSED\n");
-    return failed ? exit_failed : exit_passed;
+    out.flush();
+    return status;
 }
 
 }  // namespace vrix_host::scenario

@@ -73,8 +73,8 @@ void board_feed::record(const trace_event& event) {
     case trace_kind::warning:
     case trace_kind::breach: {
         const vrix_host::ledger& l = host_.ledger();
-        c.warnings = host_.warnings().size();
-        c.breaches = l.breaches().size();
+        c.warnings = host_.warning_count();
+        c.breaches = l.breach_count();
         c.replies_given = l.replies_given();
         c.replies_handed_back = l.replies_handed_back();
         c.null_hand_backs = l.null_hand_backs();

@@ -11,17 +11,19 @@ namespace {
 
 // A readable picture of a parsed command, so that a table of cases can say what it expects.
 std::string shape(const host_command& command) {
+    // The command's texts are views into the command text.
     struct shaper {
+        static std::string t(std::string_view view) { return std::string(view); }
         std::string operator()(const commands::control_enable& c) const {
-            return std::string(c.enable ? "enable" : "disable") + " panel=" + c.panel + " control=" + c.control;
+            return std::string(c.enable ? "enable" : "disable") + " panel=" + t(c.panel) + " control=" + t(c.control);
         }
         std::string operator()(const commands::panel_load& c) const {
-            return std::string(c.show ? "show" : "init") + " panel=" + c.panel + " file=" + c.file +
-                   (c.extra ? " extra=" + *c.extra : "");
+            return std::string(c.show ? "show" : "init") + " panel=" + t(c.panel) + " file=" + t(c.file) +
+                   (c.extra ? " extra=" + t(*c.extra) : "");
         }
         std::string operator()(const commands::crosspoint& c) const {
             return "route device=" + std::to_string(c.device) + " source=" + std::to_string(c.source) +
-                   " destination=" + std::to_string(c.destination) + " extra=" + c.extra +
+                   " destination=" + std::to_string(c.destination) + " extra=" + t(c.extra) +
                    " flag=" + (c.flag ? "1" : "0");
         }
         std::string operator()(const commands::router_name& c) const {
@@ -37,17 +39,17 @@ std::string shape(const host_command& command) {
                    std::to_string(c.last) + (c.add ? " add" : "");
         }
         std::string operator()(const commands::text_put& c) const {
-            return "put property=" + c.property + " value=" + c.value + " panel=" + c.panel + " control=" + c.control;
+            return "put property=" + t(c.property) + " value=" + t(c.value) + " panel=" + t(c.panel) + " control=" + t(c.control);
         }
         std::string operator()(const commands::text_get& c) const {
-            return "get panel=" + c.panel + " control=" + c.control + " property=" + c.property;
+            return "get panel=" + t(c.panel) + " control=" + t(c.control) + " property=" + t(c.property);
         }
         std::string operator()(const commands::timer& c) const {
             return "timer id=" + std::to_string(c.id) + (c.interval ? " every=" + std::to_string(*c.interval) : " stop");
         }
-        std::string operator()(const commands::device_lookup& c) const { return "device name=" + c.name; }
+        std::string operator()(const commands::device_lookup& c) const { return "device name=" + t(c.name); }
         std::string operator()(const commands::id_list& c) const {
-            return "ids panel=" + c.panel + " prefix=" + c.prefix;
+            return "ids panel=" + t(c.panel) + " prefix=" + t(c.prefix);
         }
         std::string operator()(const commands::close_notice&) const { return "close"; }
     };

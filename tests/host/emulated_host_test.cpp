@@ -29,7 +29,7 @@ protected:
         for (std::size_t i = from; i < log.events().size(); ++i) {
             const trace_event& e = log.events()[i];
             if (e.kind == trace_kind::hand_back) continue;
-            lines.push_back(std::string(trace_kind_name(e.kind)) + " " + e.text);
+            lines.push_back(std::string(trace_kind_name(e.kind)) + " " + e.message());
         }
         return lines;
     }
@@ -130,7 +130,7 @@ TEST_F(emulated_host_test, a_poll_delivers_one_report_per_destination_in_order) 
     std::vector<std::string> reports;
     for (const trace_event& e : log.events()) {
         if (e.kind == trace_kind::notification && e.event && std::holds_alternative<router_report>(*e.event)) {
-            reports.push_back(e.text);
+            reports.push_back(e.message());
         }
     }
     EXPECT_EQ(reports, (std::vector<std::string>{
@@ -155,11 +155,11 @@ TEST_F(emulated_host_test, timer_ticks_carry_their_id_on_the_virtual_clock) {
     load();
     send("ET 1 100");
     send("ET 9 250");
-    host.advance(350);
+    ASSERT_TRUE(host.advance(350));
     std::vector<std::string> ticks;
     for (const trace_event& e : log.events()) {
         if (e.kind == trace_kind::notification && e.event && std::holds_alternative<timer_tick>(*e.event)) {
-            ticks.push_back(e.text);
+            ticks.push_back(e.message());
         }
     }
     EXPECT_EQ(ticks, (std::vector<std::string>{"timer 1 tick at 100 ms", "timer 1 tick at 200 ms",
@@ -246,7 +246,7 @@ TEST_F(emulated_host_test, the_well_behaved_probe_breaks_no_rule) {
     host.press("1", "Button");
     host.query("return.all");
     send("ET 1 10");
-    host.advance(100);
+    ASSERT_TRUE(host.advance(100));
     host.unload();
     EXPECT_TRUE(host.ledger().clean()) << host.ledger().breaches().front();
     EXPECT_TRUE(host.warnings().empty());

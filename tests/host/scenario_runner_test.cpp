@@ -1,6 +1,7 @@
 // Scenario runs against the probe script: what the reader sees and the exit status.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -17,16 +18,27 @@ struct run_outcome {
     std::string err;
 };
 
-run_outcome run(const std::string& text, const std::string& fault = "none", bool strict = false) {
+run_outcome run_with(const std::string& text, const std::function<void(run_settings&)>& adjust) {
     const scenario_file s = parse_scenario(text, "t.scenario", PROBE_DATA_DIR);
     run_settings settings;
-    settings.library = vrix_host::testing::probe_script(fault);
+    settings.library = vrix_host::testing::probe_script("none");
     settings.facility = vrix_host::testing::probe_data("probe_facility.json");
     settings.layout_dir = PROBE_DATA_DIR;
-    settings.strict = strict;
+    adjust(settings);
     std::ostringstream out, err;
     const int status = run_scenario(s, settings, out, err);
     return {status, out.str(), err.str()};
+}
+
+run_outcome run(const std::string& text, const std::string& fault = "none", bool strict = false) {
+    return run_with(text, [&](run_settings& settings) {
+        settings.library = vrix_host::testing::probe_script(fault);
+        settings.strict = strict;
+    });
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
 }
 
 TEST(scenario_runner, a_passing_run_prints_trace_table_and_summary) {
@@ -97,6 +109,81 @@ TEST(scenario_runner, names_that_do_not_exist_make_the_run_unusable) {
         EXPECT_EQ(r.status, exit_unusable) << c.text;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.text << "\n" << r.err;
     }
+}
+
+TEST(scenario_runner, the_summary_counts_expectations_and_actions_that_were_not_possible_apart) {
+    const struct {
+        const char* text;
+        const char* summary;
+    } cases[] = {
+        {"press Hidden\n", "Summary: 0 expectation(s), 0 failed; 1 action(s) not possible; 0 warning(s);"},
+        {"expect enabled Button\nexpect enabled Hidden\nexpect text Event \"x\"\nexpect disabled Button\n"
+         "expect selected List 1\npress Hidden\n",
+         "Summary: 5 expectation(s), 4 failed; 1 action(s) not possible; 0 warning(s);"},
+        {"expect enabled Button\n", "Summary: 1 expectation(s), 0 failed; 0 warning(s);"},
+    };
+    for (const auto& c : cases) {
+        const run_outcome r = run(c.text);
+        EXPECT_TRUE(has(r.out, c.summary)) << c.text << "\n" << r.out;
+    }
+}
+
+TEST(scenario_runner, a_wait_that_needs_more_ticks_than_one_wait_delivers_fails_and_stops_the_run) {
+    const run_outcome r = run_with("event send \"cmd=ET 1 1\"\nwait 1s\nexpect text Tick \"tick 1\"\npress Button\n",
+                                   [](run_settings& settings) { settings.max_ticks_per_wait = 100; });
+    EXPECT_EQ(r.status, exit_failed);
+    EXPECT_TRUE(has(r.out, "   FAIL t.scenario:2: wait 1s: not possible: the timers ticked 100 times, the most one "
+                           "wait delivers (--max-ticks), and more were due; the clock stands at 100 ms of 1000\n"
+                           "-- the run stops here: the steps after this wait are not played\n"))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "press Button")) << r.out;
+    EXPECT_TRUE(has(r.out, "Summary: 0 expectation(s), 0 failed; 1 action(s) not possible;")) << r.out;
+    // Exactly as many ticks as the limit is no fault.
+    EXPECT_EQ(run_with("event send \"cmd=ET 1 10\"\nwait 1s\n",
+                       [](run_settings& settings) { settings.max_ticks_per_wait = 100; })
+                  .status,
+              exit_passed);
+}
+
+TEST(scenario_runner, the_final_table_shows_the_crosspoints_that_changed_by_name) {
+    const run_outcome changed = run("route \"Probe Router\" S4 D2\nroute 7 S3 D3\nroute 7 S1 D3\nroute 7 S2 D1\n");
+    EXPECT_TRUE(has(changed.out, "Crosspoints changed during the run:\n"
+                                 "  Router 7 \"Probe Router\"\n"
+                                 "    destination  before  after\n"
+                                 "    -----------  ------  -----\n"
+                                 "    2 D2         none    4 S4\n"
+                                 "    3 D3         none    1 S1\n"
+                                 "\nSummary:"))
+        << changed.out;  // D1 was routed S2 again: no change
+    EXPECT_TRUE(has(run("press Button\n").out, "Crosspoints changed during the run: none\n"));
+}
+
+TEST(scenario_runner, quiet_runs_print_failures_and_the_summary_but_no_trace_or_table) {
+    const run_outcome r = run_with("press Button\nexpect text Event \"x\"\nshow\n",
+                                   [](run_settings& settings) { settings.quiet = true; });
+    EXPECT_EQ(r.status, exit_failed);
+    EXPECT_TRUE(has(r.out, "   FAIL t.scenario:2: expect text Event \"x\"")) << r.out;
+    EXPECT_TRUE(has(r.out, "Summary: 1 expectation(s), 1 failed;")) << r.out;
+    for (const char* absent : {"Final panel", "Crosspoints changed", "   > TP", "Panel 1"}) {
+        EXPECT_FALSE(has(r.out, absent)) << absent << "\n" << r.out;
+    }
+}
+
+TEST(scenario_runner, expectations_check_the_last_step_that_acted_whatever_notes_and_tables_come_between) {
+    EXPECT_EQ(run("press Button\nnote between\nshow\nexpect sent like \"TP 'text=1/Button/*\"\n"
+                  "expect commands\n  \"TP 'text=1/Button/press/' '1' 'Event'\"\nend\n"
+                  "expect not-sent \"AS\"\n")
+                  .status,
+              exit_passed);
+    // A step that sent nothing leaves nothing from the one before.
+    EXPECT_EQ(run("press Button\nwait 1s\nexpect not-sent like \"TP*\"\nexpect commands\nend\n").status, exit_passed);
+    EXPECT_EQ(run("press Button\nwait 1s\nexpect sent like \"TP*\"\n").status, exit_failed);
+    // Warnings of the last step, by a fragment, and all warnings so far by count.
+    EXPECT_EQ(run("event send \"cmd=RN 7\"\nexpect warning \"malformed command\"\nexpect warnings 1\n"
+                  "press Button\nexpect warnings 1\n")
+                  .status,
+              exit_passed);
+    EXPECT_EQ(run("event send \"cmd=RN 7\"\npress Button\nexpect warning \"malformed\"\n").status, exit_failed);
 }
 
 TEST(scenario_runner, unusable_files_and_libraries) {

@@ -68,8 +68,30 @@ TEST(timer_service, a_flood_of_ticks_stops_at_the_limit) {
     timer_service timers;
     timers.start(1, 1);
     int64_t count = 0;
-    EXPECT_FALSE(timers.advance(timer_service::maxTicksPerAdvance * 2, [&](int32_t) { ++count; }));
-    EXPECT_EQ(count, timer_service::maxTicksPerAdvance);
+    EXPECT_FALSE(timers.advance(2000, [&](int32_t) { ++count; }, 1000));
+    EXPECT_EQ(count, 1000);
+    EXPECT_EQ(timers.now(), 1000);
+    // Exactly the limit, with nothing more due, is complete.
+    EXPECT_TRUE(timers.advance(1000, [&](int32_t) { ++count; }, 1000));
+    EXPECT_EQ(timers.now(), 2000);
+}
+
+TEST(timer_service, a_long_wait_delivers_every_tick_of_a_fast_timer) {
+    // 1.5 million ticks of a 1 ms timer: more than an earlier fixed limit, which dropped the
+    // rest of the wait and left the clock behind.
+    timer_service timers;
+    timers.start(1, 1);
+    int64_t count = 0;
+    int64_t last = 0;
+    EXPECT_TRUE(timers.advance(1500000, [&](int32_t) {
+        ++count;
+        last = timers.now();
+    }));
+    EXPECT_EQ(count, 1500000);
+    EXPECT_EQ(last, 1500000);
+    EXPECT_EQ(timers.now(), 1500000);
+    timers.advance(1, [&](int32_t) { last = timers.now(); });
+    EXPECT_EQ(last, 1500001);
 }
 
 }  // namespace
