@@ -1,10 +1,20 @@
 // vrix_host: the emulated host. Runs a panel script library without the facility's hardware,
 // driven by a scenario file, and prints the exchange trace and the final panel.
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <CLI/CLI.hpp>
 
@@ -29,6 +39,7 @@
 #include "model/trace.h"
 #include "scenario/scenario_parser.h"
 #include "scenario/scenario_runner.h"
+#include "scenario/supervised_run.h"
 
 namespace {
 
@@ -59,13 +70,38 @@ fs::path chosen(const std::string& option, const std::optional<fs::path>& direct
     return fallback;
 }
 
+// Opens FILE for the JSON trace, emptied; -1 when it cannot be written.
+int open_for_writing(const std::string& path) {
+#if defined(_WIN32)
+    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+#endif
+}
+
+void close_file(int fd) {
+#if defined(_WIN32)
+    _close(fd);
+#else
+    ::close(fd);
+#endif
+}
+
+bool standard_error_is_a_terminal() {
+#if defined(_WIN32)
+    return _isatty(2) != 0;
+#else
+    return isatty(2) != 0;
+#endif
+}
+
 const char* const footer = R"(Example, the J8 panel's demo on the default facility:
   vrix_host run panels/J8/j8_xy/scenarios/demo.scenario
 
 Exit status:
   0  every expectation held and the protocol ledger is clean
-  1  an expectation failed, an operator action was not possible, or the script broke the
-     protocol (a warning too, with --strict)
+  1  an expectation failed, an operator action was not possible, the script broke the
+     protocol (a warning too, with --strict), or it crashed or hung
   2  unusable input: a bad option, a scenario, facility or layout file that cannot be read,
      a step naming a control, row or device that does not exist, or a library that does not
      load or lacks load_vrix_client_script
@@ -100,6 +136,8 @@ int main(int argc, char** argv) {
     bool strict = false;
     bool no_table = false;
     bool every_report = false;
+    double timeout_s = 10;
+    int64_t max_ticks = timer_service::maxTicksPerAdvance;
     run->add_option("SCENARIO", scenario_path, "The scenario file to play")->required()->type_name("FILE");
     run->add_option("--panel,--library", library,
                     "The panel script library (default: the scenario's 'library', else " J8_PANEL_LIBRARY " beside "
@@ -114,12 +152,24 @@ int main(int argc, char** argv) {
                     "scenario's 'layout-dir', else this program's folder)")
         ->type_name("DIR");
     run->add_option("--trace-json", trace_json, "Also write the trace to FILE as JSON Lines")->type_name("FILE");
-    run->add_flag("-q,--quiet", quiet, "Print only failures, warnings, breaches and the summary");
+    run->add_flag("-q,--quiet", quiet,
+                  "Print only failures, warnings, breaches and the summary (no trace, no final table)");
     run->add_flag("--strict", strict, "Let protocol warnings fail the run too");
     run->add_flag("--no-table", no_table, "Do not print the final panel");
     run->add_flag("--every-report", every_report,
                   "Write every router report in the trace; without it, a run of reports that made the "
                   "script send nothing is written as one line");
+    run->add_option("--timeout-s", timeout_s,
+                    "The longest one call of the script (its entry function, a notification, its destructor) may "
+                    "run before the host stops the run as hung; 0: no limit")
+        ->type_name("SECONDS")
+        ->default_str("10")
+        ->check(CLI::NonNegativeNumber);
+    run->add_option("--max-ticks", max_ticks,
+                    "The most timer ticks one 'wait' delivers; a wait that needs more fails the run there")
+        ->type_name("N")
+        ->default_str(std::to_string(timer_service::maxTicksPerAdvance))
+        ->check(CLI::PositiveNumber);
     run->footer(footer);
 
     try {
@@ -146,16 +196,20 @@ int main(int argc, char** argv) {
     settings.table = !no_table;
     settings.every_report = every_report;
 
-    std::ofstream json_file;
-    std::optional<json_lines_trace_writer> json_writer;
+    settings.max_ticks_per_wait = max_ticks;
+
+    scenario::supervised_output output;
+    output.call_timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(timeout_s * 1000)));
+    output.progress = standard_error_is_a_terminal();
     if (!trace_json.empty()) {
-        json_file.open(trace_json, std::ios::binary | std::ios::trunc);
-        if (!json_file) {
-            std::cerr << "vrix_host: cannot write the JSON trace to " << trace_json << "\n";
+        output.json_fd = open_for_writing(trace_json);
+        if (output.json_fd < 0) {
+            std::cerr << "vrix_host: cannot write the JSON trace to " << trace_json << ": " << std::strerror(errno)
+                      << "\n";
             return scenario::exit_unusable;
         }
-        json_writer.emplace(json_file);
-        settings.extra = &*json_writer;
     }
-    return scenario::run_scenario(scenario, settings, std::cout, std::cerr);
+    const int status = scenario::run_supervised(scenario, settings, output, std::cerr);
+    if (output.json_fd >= 0) close_file(output.json_fd);
+    return status;
 }

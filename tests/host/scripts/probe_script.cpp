@@ -7,11 +7,13 @@
 //   - a timer tick shows "tick ID" on "Tick"; timer 9 stops itself on its first tick;
 //   - a host query is answered "echo:" and the query text, except the query "empty" (null).
 // PROBE_FAULT picks one way to break the protocol, for the ledger's tests.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "dottedCommandRecord.h"
 #include "host_records.h"
@@ -28,6 +30,10 @@
 #define PROBE_FAULT_ANSWER_IS_QUERY 8  // answers a query with the host's own query text
 #define PROBE_FAULT_THROWS 9           // lets an exception out of callback
 #define PROBE_FAULT_NULL_SCRIPT 10     // the entry function makes no script
+#define PROBE_FAULT_CRASH_ON_TICK 11   // writes through a bad pointer on its first timer tick
+#define PROBE_FAULT_HANG_IN_ENTRY 12   // never returns from the entry function (after "PI")
+#define PROBE_FAULT_HANG_ON_PRESS 13   // never returns from the control event of a button press
+#define PROBE_FAULT_HANG_IN_DESTRUCTOR 14  // never returns from its destructor (before "AS")
 
 #ifndef PROBE_FAULT
 #define PROBE_FAULT PROBE_FAULT_NONE
@@ -35,11 +41,25 @@
 
 namespace {
 
+[[maybe_unused]] void hang() {
+    while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// A write through a pointer just above null, as through a member of a null object: a
+// segmentation fault that no sanitizer reports on its own first.
+[[maybe_unused]] void crash() {
+    volatile std::uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
 class probe_script final : public vrix_client_callback {
 public:
     probe_script(vrix_client_callback* host, const char* path) : host_(host), path_(path ? path : "") {
         const std::string file = path_ + "/probe.vrix_ui";
         void* loaded = send("PI '1' '" + file + "'");
+#if PROBE_FAULT == PROBE_FAULT_HANG_IN_ENTRY
+        hang();
+#endif
 #if PROBE_FAULT == PROBE_FAULT_RELEASE_KEPT
         host_->callback(loaded, CB_RELEASE);
 #else
@@ -49,6 +69,9 @@ public:
     }
 
     ~probe_script() override {
+#if PROBE_FAULT == PROBE_FAULT_HANG_IN_DESTRUCTOR
+        hang();
+#endif
 #if PROBE_FAULT != PROBE_FAULT_NO_CLOSE
         send("AS");
 #endif
@@ -84,6 +107,9 @@ private:
 #endif
         if (control != "send") {
             show("Event", std::string(record.panel) + "/" + control + "/" + record.command->name + "/" + value);
+#if PROBE_FAULT == PROBE_FAULT_HANG_ON_PRESS
+            if (std::string(record.command->name) == "press") hang();
+#endif
             return;
         }
         void* reply = send(value);
@@ -109,6 +135,9 @@ private:
 
     void tick(int32_t id) {
         show("Tick", "tick " + std::to_string(id));
+#if PROBE_FAULT == PROBE_FAULT_CRASH_ON_TICK
+        crash();
+#endif
         if (id == 9) send("ET 9");
     }
 
