@@ -42,6 +42,7 @@ struct child_outcome {
     std::chrono::milliseconds limit{0};  // timed_out: the limit that was passed
     status_board board;           // the board as the child left it
     long peak_memory_kib = 0;     // the child's peak resident memory, where known (POSIX), else 0
+    std::chrono::microseconds cpu_time{0};  // the processor time the child used (user and system), where known
 
     bool normal() const { return how == ending::exited; }
 };

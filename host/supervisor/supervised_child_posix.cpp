@@ -162,6 +162,10 @@ std::optional<child_outcome> supervised_child::poll() {
         }
         outcome.board = *board_;
         outcome.peak_memory_kib = ended > 0 ? usage.ru_maxrss : 0;
+        if (ended > 0) {
+            outcome.cpu_time = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        }
         pid_ = -1;
         outcome_ = std::move(outcome);
         return outcome_;

@@ -246,7 +246,7 @@ TEST(supervised_child, what_the_parent_buffered_before_the_start_is_written_once
     EXPECT_EQ(file.content(), "before\nchild\nafter\n");
 }
 
-TEST(supervised_child, the_peak_memory_of_the_child_is_measured) {
+TEST(supervised_child, the_peak_memory_and_processor_time_of_the_child_are_measured) {
     constexpr std::size_t size = 64 << 20;
     const child_outcome outcome = start([](status_board&) {
                                       // Every page touched, through a pointer the compiler cannot see through.
@@ -258,6 +258,7 @@ TEST(supervised_child, the_peak_memory_of_the_child_is_measured) {
                                   }).wait();
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_GE(outcome.peak_memory_kib, static_cast<long>(size / 1024));
+    EXPECT_GT(outcome.cpu_time.count(), 0) << "touching 16384 pages takes some processor time";
 }
 
 }  // namespace
