@@ -163,7 +163,13 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) vrix_client_callback* load_vrix_client_script(
+#if defined(_WIN32)
+#define PROBE_EXPORT __declspec(dllexport)
+#else
+#define PROBE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" PROBE_EXPORT vrix_client_callback* load_vrix_client_script(
     vrix_client_callback* host, const char* path) {
 #if PROBE_FAULT == PROBE_FAULT_NULL_SCRIPT
     (void)host;
