@@ -88,11 +88,11 @@ void close_file(int fd) {
 #endif
 }
 
-bool standard_error_is_a_terminal() {
+bool is_a_terminal(int fd) {
 #if defined(_WIN32)
-    return _isatty(2) != 0;
+    return _isatty(fd) != 0;
 #else
-    return isatty(2) != 0;
+    return isatty(fd) != 0;
 #endif
 }
 
@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
 
     scenario::supervised_output output;
     output.call_timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(timeout_s * 1000)));
-    output.progress = standard_error_is_a_terminal();
+    // A progress line on a terminal, unless the trace itself goes there.
+    output.progress = is_a_terminal(2) && (quiet || !is_a_terminal(1));
     if (!trace_json.empty()) {
         output.json_fd = open_for_writing(trace_json);
         if (output.json_fd < 0) {

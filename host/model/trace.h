@@ -19,7 +19,7 @@ enum class trace_kind {
     unload,        // the script is being destroyed
     command,       // the script sent `text`; `reply` is the reply or none
     hand_back,     // the script handed back a reply: text names its command ("" for null)
-    notification,  // the host delivers `event`; text describes it
+    notification,  // the host delivers `event`; text is empty (message() describes it)
     answer,        // the script answered a host query with `reply` (none: null)
     debug,         // the script wrote a debug line
     warning,       // a protocol warning: the script sent something the host cannot use
