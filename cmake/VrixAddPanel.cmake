@@ -61,8 +61,8 @@ function(vrix_add_panel name)
     set_target_properties(${name} PROPERTIES PREFIX "lib" LINK_DEPENDS ${map})
   endif()
 
-  # The layout file and the images, beside the library: the host gives a panel the folder of
-  # its library as the path prefix of its layout file by default. The folder is the one the
+  # The layout file and the images, beside the library, so that the library's folder is the
+  # path a host gives the panel (vrix_host run --layout-dir DIR). The folder is the one the
   # library is built in as this function is called (CMAKE_LIBRARY_OUTPUT_DIRECTORY, or
   # CMAKE_RUNTIME_OUTPUT_DIRECTORY for a DLL, else the calling folder's build folder).
   if(WIN32)

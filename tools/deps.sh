@@ -5,7 +5,7 @@
 # is printed and the script fails.
 set -euo pipefail
 
-base=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev binutils
+base=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev binutils dpkg-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32)
 
