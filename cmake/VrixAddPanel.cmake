@@ -105,6 +105,13 @@ function(vrix_add_panel name)
     endforeach()
     list(REMOVE_DUPLICATES folders)
   endif()
+  # Windows looks for a DLL's imports in the DLL's own folder: a panel built against an
+  # installed kit gets the kit's vrix_string.dll beside it, so that a host loads it from there.
+  get_target_property(string_imported vrix::string IMPORTED)
+  if(WIN32 AND string_imported)
+    list(APPEND sources $<TARGET_FILE:vrix::string>)
+    list(APPEND outputs ${beside}/vrix_string.dll)
+  endif()
   if(sources)
     set(copies COMMAND ${CMAKE_COMMAND} -E make_directory ${folders})
     foreach(source output IN ZIP_LISTS sources outputs)
@@ -113,7 +120,7 @@ function(vrix_add_panel name)
     add_custom_command(OUTPUT ${outputs}
       ${copies}
       DEPENDS ${sources}
-      COMMENT "Copying the layout and images of panel ${name} beside it"
+      COMMENT "Copying the files of panel ${name} beside it"
       VERBATIM)
     add_custom_target(${name}_files DEPENDS ${outputs})
     add_dependencies(${name} ${name}_files)
