@@ -104,6 +104,7 @@ private:
 
     void assign(const char* text, uint32_t length);
     void append(const char* text, uint32_t length);
+    void appendGrowing(const char* text, uint32_t length);
     void reserve(uint32_t capacity);
     void dropFills();
     void addOpen(uint32_t start, uint32_t number);

@@ -245,29 +245,35 @@ void vrix_string::assign(const char* text, uint32_t length) {
 }
 
 // Adds `length` characters at `text` to the end, leaving the record of fills as it is. `text`
-// may point into this value's own text, which lies wholly before the end it is copied to; a
-// larger block is filled before the old one is freed.
+// may point into this value's own text, which lies wholly before the end it is copied to.
 void vrix_string::append(const char* text, uint32_t length) {
-    if (length == 0) {
+    if (length > capacity_ - length_) {
+        appendGrowing(text, length);
         return;
     }
-    const uint32_t total = addLengths(length_, length);
-    if (total > capacity_) {
-        uint32_t capacity = capacity_ < UINT32_MAX / 2 ? capacity_ * 2 : UINT32_MAX - 1;
-        if (capacity < total) {
-            capacity = total;
-        }
-        char* block = new char[static_cast<size_t>(capacity) + 1];
-        std::memcpy(block, data_, length_);
-        std::memcpy(block + length_, text, length);
-        if (data_ != inline_) {
-            delete[] data_;
-        }
-        data_ = block;
-        capacity_ = capacity;
-    } else {
+    if (length > 0) {
         std::memcpy(data_ + length_, text, length);
     }
+    length_ += length;
+    data_[length_] = '\0';
+}
+
+// append when the text outgrows the buffer: a larger block is filled before the old one is
+// freed, so that `text` may lie in the old one.
+void vrix_string::appendGrowing(const char* text, uint32_t length) {
+    const uint32_t total = addLengths(length_, length);
+    uint32_t capacity = capacity_ < UINT32_MAX / 2 ? capacity_ * 2 : UINT32_MAX - 1;
+    if (capacity < total) {
+        capacity = total;
+    }
+    char* block = new char[static_cast<size_t>(capacity) + 1];
+    std::memcpy(block, data_, length_);
+    std::memcpy(block + length_, text, length);
+    if (data_ != inline_) {
+        delete[] data_;
+    }
+    data_ = block;
+    capacity_ = capacity;
     length_ = total;
     data_[length_] = '\0';
 }
