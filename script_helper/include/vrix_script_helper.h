@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "command_pieces.h"
 #include "vrix_client_callback.h"
 #include "vrix_string.h"
 #include "vrix_views.h"
@@ -102,4 +103,8 @@ public:
     vrix_client_callback* host;  // not owned; may be null
     vrix_string path;            // the directory prefix of panel layout files
     bool alarmRelay;             // control events go through the alarm relay first
+
+private:
+    // The fixed pieces of command texts, made once with the helper (see command_pieces.h).
+    const command_pieces pieces;
 };
