@@ -181,4 +181,14 @@ TEST(VrixStringAllocation, CommandsWithEightyCharacterNamesStayInside) {
     EXPECT_EQ(text(filled), "SD '" + longName + "' -2147483648 NewAudTallyNo");
 }
 
+TEST(VrixStringAllocation, LongTextsGoToTheHeap) {
+    const std::string longText(200, 'y');
+    const long constructed = allocationsOf([&] { const vrix_string value(longText.c_str()); });
+    EXPECT_EQ(constructed, 1);
+
+    const vrix_string value(longText.c_str());
+    const long copied = allocationsOf([&] { const vrix_string copy(value); });
+    EXPECT_EQ(copied, 1);
+}
+
 }  // namespace
