@@ -31,21 +31,23 @@ uint32_t addLengths(uint64_t a, uint64_t b) {
     return static_cast<uint32_t>(sum);
 }
 
-// The sign and digits of a 32-bit value in any base from 2 up: at most 33 characters.
+// The sign and digits of a 32-bit value in any base from 2 up: at most 33 characters, written
+// backwards from the end of `chars`, so that they need neither reversing nor moving.
 struct integer_text {
     char chars[40];
     uint32_t length;
+    const char* begin() const { return chars + sizeof chars - length; }
 };
 
 // The sign and digits of `value` in `base`, without fill or width. Digits beyond 9 are the
-// lower-case letters. The digits are written from the end of a stack buffer, so nothing is
-// reversed or zeroed.
+// lower-case letters.
 integer_text formatInteger(int32_t value, uint32_t base) {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     // The magnitude in 32 unsigned bits, which hold that of INT32_MIN too.
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    char reversed[40];
-    char* at = reversed + sizeof reversed;
+    integer_text out;
+    char* const end = out.chars + sizeof out.chars;
+    char* at = end;
     if (base == 10) {
         do {
             *--at = static_cast<char>('0' + magnitude % 10);
@@ -60,9 +62,7 @@ integer_text formatInteger(int32_t value, uint32_t base) {
     if (value < 0) {
         *--at = '-';
     }
-    integer_text out;
-    out.length = static_cast<uint32_t>(reversed + sizeof reversed - at);
-    std::memcpy(out.chars, at, out.length);
+    out.length = static_cast<uint32_t>(end - at);
     return out;
 }
 
@@ -90,20 +90,20 @@ struct integer_field {
         const uint32_t total = static_cast<uint32_t>(length);
         const uint32_t padding = total - number.length;
         if (padding == 0) {
-            std::memcpy(out, number.chars, number.length);
+            std::memcpy(out, number.begin(), number.length);
         } else if (width < 0) {
             // Left-aligned: the number, then the padding.
-            std::memcpy(out, number.chars, number.length);
+            std::memcpy(out, number.begin(), number.length);
             std::memset(out + number.length, pad, padding);
         } else if (pad == '0' && value < 0) {
             // Zeros go between the sign and the digits, so that the text still reads as the
             // number.
             out[0] = '-';
             std::memset(out + 1, '0', padding);
-            std::memcpy(out + 1 + padding, number.chars + 1, number.length - 1);
+            std::memcpy(out + 1 + padding, number.begin() + 1, number.length - 1);
         } else {
             std::memset(out, pad, padding);
-            std::memcpy(out + padding, number.chars, number.length);
+            std::memcpy(out + padding, number.begin(), number.length);
         }
     }
 };
@@ -165,12 +165,29 @@ vrix_string::vrix_string()
 // The constructors below delegate to the empty one first, so that the destructor frees
 // whatever they allocated if a later allocation in their body fails.
 vrix_string::vrix_string(const char* text) : vrix_string() {
-    assign(text, textLength(text));
+    const uint32_t length = textLength(text);
+    if (length <= inlineCapacity) {
+        // The common case, straight into the value: the text and its NUL.
+        if (length > 0) {
+            std::memcpy(inline_, text, length);
+        }
+        inline_[length] = '\0';
+        length_ = length;
+        return;
+    }
+    assign(text, length);
 }
 
 vrix_string::vrix_string(const vrix_string& other) : vrix_string() {
-    assign(other.data_, other.length_);
-    copyFills(other);
+    if (other.length_ <= inlineCapacity) {
+        std::memcpy(inline_, other.data_, static_cast<size_t>(other.length_) + 1);
+        length_ = other.length_;
+    } else {
+        assign(other.data_, other.length_);
+    }
+    if (other.argsMade_ != 0) {
+        copyFills(other);
+    }
 }
 
 vrix_string::vrix_string(int32_t value, char fill, int32_t width, int32_t base) : vrix_string() {
@@ -399,6 +416,10 @@ vrix_string vrix_string::arg(const vrix_string& text) const {
 
 vrix_string vrix_string::arg(int32_t value, char fill, int32_t width, int32_t base) const {
     const integer_field field(value, fill, width, base);
+    if (field.length == field.number.length) {
+        // No padding: the digits as they were formatted.
+        return fillNext(field.number.begin(), field.number.length);
+    }
     if (field.length <= stackField) {
         char chars[stackField];
         field.write(chars);
@@ -467,7 +488,7 @@ bool vrix_string::operator==(const char* text) const {
 
 bool vrix_string::operator==(int32_t value) const {
     const integer_text number = formatInteger(value, 10);
-    return length_ == number.length && std::memcmp(data_, number.chars, length_) == 0;
+    return length_ == number.length && std::memcmp(data_, number.begin(), length_) == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
