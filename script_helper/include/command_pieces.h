@@ -1,7 +1,8 @@
-// The fixed pieces between the fields of the host commands, as values. A script helper builds
-// them once, with itself, so that appending one to a command text makes no value for it; each
-// lives inside its value, off the heap. Verb pieces ("TP '", "CD '", ...) start a command text
-// and need no value of their own.
+// The fixed pieces of the host commands, as values: the pieces between the fields of the texts
+// built by concatenation, and the formats of those filled with arg. A script helper builds them
+// once, with itself, so that a command makes no value for any of them; each lives inside its
+// value, off the heap. Verb pieces ("TP '", "CD '", ...) start a concatenated text and need no
+// value of their own.
 #pragma once
 
 #include "vrix_string.h"
@@ -12,4 +13,12 @@ struct command_pieces {
     const vrix_string closingQuote = "'";     // closes the last quoted field
     const vrix_string openingField = " '";    // opens a further quoted field
     const vrix_string pathSeparator = "/";    // between the path prefix and a file name
+
+    // Formats, each placeholder filled by one arg in placeholder order.
+    const vrix_string crosspointFormat = "RC %1 %2 %3 ',%4' %5";
+    const vrix_string flagSet = "1";      // the fifth field of "RC"
+    const vrix_string flagClear = "0";
+    const vrix_string routerNameFormat = "RN %1 %2 %3";
+    const vrix_string deviceFormat = "SD '%1'";
+    const vrix_string idListFormat = "XI '%1' '%2'";
 };

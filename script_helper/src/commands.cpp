@@ -97,19 +97,18 @@ void vrix_script_helper::routerCrosspoint(int32_t device, int32_t source, int32_
                                           const vrix_string& extra, bool flag) {
     // One arg per placeholder, in placeholder order; the extra text follows the comma inside
     // the quoted fourth field.
-    const vrix_string text = vrix_string("RC %1 %2 %3 ',%4' %5")
-                                 .arg(device, 0, 0, 10)
+    const vrix_string text = pieces.crosspointFormat.arg(device, 0, 0, 10)
                                  .arg(source, 0, 0, 10)
                                  .arg(destination, 0, 0, 10)
                                  .arg(extra)
-                                 .arg(flag ? "1" : "0");
+                                 .arg(flag ? pieces.flagSet : pieces.flagClear);
     send(text);
 }
 
 void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
                                     vrix_string& out) {
     const vrix_string text =
-        vrix_string("RN %1 %2 %3").arg(device, 0, 0, 10).arg(kind, 0, 0, 10).arg(index, 0, 0, 10);
+        pieces.routerNameFormat.arg(device, 0, 0, 10).arg(kind, 0, 0, 10).arg(index, 0, 0, 10);
     if (host == nullptr) return;
     void* reply = send(text);
     // The reply goes back in every case, a null one included, and after it has been copied.
