@@ -60,12 +60,13 @@ public:
     // and one or two digits naming 1 to 99: a first digit 0 makes none, and a second digit is
     // always taken ("%12" names 12); there is no escape for '%'. The k-th call in a chain of
     // `arg` calls fills %k, at every place it occurs; a call whose number the text does not
-    // hold returns the text unchanged, and the next call goes on with k + 1. So with the
-    // arguments a to i in turn, "[%2]" gives "[b]", "%9-%1" gives "i-a" and "%1 %3 %9" gives
-    // "a c i". Text put in by an earlier `arg` is never scanned again, so an argument that
-    // holds "%1" arrives as it is. The count of calls and the places of the placeholders still
-    // open go with copies of the result; any other change to a value drops them, and its next
-    // `arg` is a first call again, on the text as it then stands.
+    // hold returns the text unchanged, and the next call goes on with k + 1 (past the 99th
+    // call nothing is left to fill). So with the arguments a to i in turn, "[%2]" gives "[b]",
+    // "%9-%1" gives "i-a" and "%1 %3 %9" gives "a c i". Text put in by an earlier `arg` is
+    // never scanned again, so an argument that holds "%1" arrives as it is. The count of calls
+    // and the places of the placeholders still open go with copies of the result; any other
+    // change to a value drops them, and its next `arg` is a first call again, on the text as
+    // it then stands.
     vrix_string arg(const vrix_string& text) const;
     // The same with the text of `value` as the integer constructor makes it.
     vrix_string arg(int32_t value, char fill, int32_t width, int32_t base) const;
