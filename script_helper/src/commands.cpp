@@ -4,7 +4,8 @@
 //
 // A text made of pieces is built in one value: it starts as the verb piece and every further
 // piece is appended to it with +=, so that no piece is copied twice and no value is made for a
-// partial text. The pieces between fields are the helper's own values (command_pieces.h).
+// partial text. The pieces between fields, and the formats filled with arg, are the helper's
+// own values (command_pieces.h).
 #include <cstddef>
 #include <cstdio>
 #include <memory>
