@@ -5,8 +5,9 @@
 # is printed and the script fails.
 set -euo pipefail
 
-base=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev binutils
-      libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+base=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev binutils pkgconf
+      libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev
+      libcpp-httplib-dev)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32)
 
 wanted=("${base[@]}")
