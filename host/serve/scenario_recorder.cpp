@@ -83,6 +83,12 @@ void scenario_recorder::catch_up(const emulated_host& host) {
     expectations(host);
 }
 
+void scenario_recorder::ticked(const emulated_host& host) {
+    if (host.now() <= time_) return;
+    if (changes(last_, look_of(host.panels(), host.facility(), host.warnings().size())).empty()) return;
+    catch_up(host);
+}
+
 void scenario_recorder::step(const std::string& line, const emulated_host& host, const std::string& panel) {
     lines_.push_back("");
     if (!panel.empty()) on_panel(panel);

@@ -32,8 +32,12 @@ public:
     // After the load: what start-up changed, measured against the layout's first values and the
     // crosspoints of the facility file (`as_loaded`, before the script ran).
     void start(const emulated_host& host, const facility& as_loaded);
-    // Before a step: the time that passed since the last one, as a wait, and what it changed.
+    // Before a step, and after the clock was stepped: the time that passed since the last
+    // step, as a wait, and what it changed.
     void catch_up(const emulated_host& host);
+    // After ticks of the running clock: a wait, when they changed what the panel shows (the
+    // flashing Take, say), so that each look the operator saw is expected in its turn.
+    void ticked(const emulated_host& host);
     // After a step that was carried out: its line, then what it changed. `panel` is the panel
     // of the step's control, if it has one.
     void step(const std::string& line, const emulated_host& host, const std::string& panel = "");

@@ -68,7 +68,11 @@ struct serve_session::parts {
                     recorder.start(c.host, as_loaded);
                     feed.start(c);
                 },
-                [this](host_context& c) { feed.publish(c); },
+                [this](host_context& c) {
+                    recorder.ticked(c.host);
+                    feed.recorded_steps(recorder.steps());
+                    feed.publish(c);
+                },
                 [this](host_context& c) { collect(c.host); }}),
           web({settings, host, hub, feed, recorder, counts}) {
         trace.add(feed);

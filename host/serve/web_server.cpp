@@ -409,13 +409,16 @@ struct web_server::impl {
                 std::optional<int64_t> ms;
                 if (what == "step" && body.contains("ms")) ms = number_field(body, "ms", "the time to step", 1, 3600000);
                 if (what != "step" && body.contains("ms")) throw request_error(400, "\"ms\" goes with a step only");
-                answer(res, on_host([=](host_context& c) -> job_reply {
+                answer(res, on_host([=, this](host_context& c) -> job_reply {
                     if (what == "run") {
                         c.run();
                     } else if (what == "pause") {
                         c.pause();
                     } else if (const std::string why = c.step(ms); !why.empty()) {
                         return {409, why};
+                    } else {
+                        // A step of the clock is a step of the scenario, with what it showed.
+                        parts.recorder.catch_up(c.host);
                     }
                     return {};
                 }));
@@ -480,6 +483,13 @@ web_server::web_server(session_parts parts) : impl_(std::make_unique<impl>(parts
     const std::size_t workers = parts.settings.max_streams + spare_workers;
     server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     server.set_payload_max_length(parts.settings.max_body);
+    // The library's default is SO_REUSEPORT, with which a second server binds a port in use
+    // without a word and takes a share of its connections. SO_REUSEADDR alone lets a port be
+    // bound again right after a session, and a port in use is refused.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server.set_keep_alive_timeout(idle_keep_alive_s);
     server.set_default_headers({
         {"X-Content-Type-Options", "nosniff"},
