@@ -172,7 +172,6 @@ struct web_server::impl {
     served_folder assets;
     served_folder layout;
     httplib::Server server;
-    std::string bound_address;
 
     std::chrono::milliseconds answer_timeout() const { return std::chrono::seconds(parts.settings.answer_timeout_s); }
 
@@ -549,7 +548,6 @@ std::optional<std::string> web_server::bind(const std::string& address, int port
         if (!impl_->server.bind_to_port(address, port)) return bind_failure(address, port);
         port_ = port;
     }
-    impl_->bound_address = address;
     return std::nullopt;
 }
 
