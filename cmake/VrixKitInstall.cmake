@@ -8,6 +8,8 @@
 #                                      import library lib/libvrix_string.dll.a)
 #   LIBDIR/libvrix_debug_output.so     the debugger output stand-in (none on Windows)
 #   HOSTDIR/vrix_host                  the emulated host (bin, or where VRIX_INSTALL_HOSTDIR says)
+#   share/vrix_script_helper/serve/    the page of `vrix_host serve`, where a build has it
+#                                      (vrix_host serve --assets DIR)
 #   LIBDIR/cmake/vrix_script_helper/   the package: imported targets vrix::script_helper,
 #                                      vrix::string, vrix::debug_output and vrix::host, the
 #                                      function vrix_add_panel, and the version file
@@ -36,6 +38,13 @@ if(TARGET vrix_host)
     set_target_properties(vrix_host PROPERTIES INSTALL_RPATH "$ORIGIN/${host_to_libs}")
   endif()
   install(TARGETS vrix_host EXPORT vrix_script_helper_targets RUNTIME DESTINATION ${VRIX_INSTALL_HOSTDIR})
+endif()
+if(TARGET vrix_host_serve)
+  install(FILES
+      ${PROJECT_SOURCE_DIR}/host/serve/assets/index.html
+      ${PROJECT_SOURCE_DIR}/host/serve/assets/panel.css
+      ${PROJECT_SOURCE_DIR}/host/serve/assets/panel.js
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/vrix_script_helper/serve)
 endif()
 install(DIRECTORY
     ${PROJECT_SOURCE_DIR}/script_helper/include/
