@@ -41,6 +41,9 @@
 #include "scenario/scenario_parser.h"
 #include "scenario/scenario_runner.h"
 #include "scenario/supervised_run.h"
+#if defined(VRIX_HOST_SERVE)
+#include "serve/serve_command.h"
+#endif
 
 namespace {
 
@@ -98,6 +101,8 @@ bool is_a_terminal(int fd) {
 
 const char* const footer = R"(Example, the J8 panel's demo on the default facility:
   vrix_host run panels/J8/j8_xy/scenarios/demo.scenario
+The J8 panel live in a web page (vrix_host serve --help):
+  vrix_host serve
 
 Exit status:
   0  every expectation held and the protocol ledger is clean
@@ -173,12 +178,27 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     run->footer(footer);
 
+#if defined(VRIX_HOST_SERVE)
+    const serve::serve_command serve(app, here, J8_PANEL_LIBRARY);
+#else
+    CLI::App* serve = app.add_subcommand("serve", "Not in this build: the panel in a web page");
+    serve->allow_extras();
+#endif
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);
         return status == 0 ? 0 : scenario::exit_unusable;
     }
+#if defined(VRIX_HOST_SERVE)
+    if (serve.chosen()) return serve.run();
+#else
+    if (serve->parsed()) {
+        std::cerr << "vrix_host: this build has no 'serve' (the Windows form leaves it out); use 'run'\n";
+        return scenario::exit_unusable;
+    }
+#endif
 
     scenario::scenario_file scenario;
     try {

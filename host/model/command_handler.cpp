@@ -170,7 +170,7 @@ void command_handler::run(context& c, const commands::text_put& command) {
     if (s == nullptr) return;
     if (!p) {
         c.warn("unknown property " + in_quotes(command.property) +
-               " (known: text, pixmap, statesheet, select, enabled)");
+               " (known: text, pixmap, statesheet, select, enabled; alarm and value of alarm controls)");
         return;
     }
     const std::string problem = target->set(*s, *p, command.value);
@@ -183,11 +183,11 @@ void command_handler::run(context& c, const commands::text_get& command) {
     control_state* s = control(c, *target, command.control);
     if (s == nullptr) return;
     if (command.property == "all") {
-        // Every property as "name=value", one to a line; select only for lists.
+        // Every property the control has as "name=value", one to a line.
         std::string all;
         for (property p : {property::text, property::pixmap, property::statesheet, property::enabled,
-                           property::select}) {
-            if (p == property::select && s->type() != control_type::list) continue;
+                           property::select, property::alarm, property::value}) {
+            if (!s->has(p)) continue;
             if (!all.empty()) all += '\n';
             all += std::string(property_name(p)) + "=" + s->get(p);
         }
@@ -195,7 +195,7 @@ void command_handler::run(context& c, const commands::text_get& command) {
         return;
     }
     const std::optional<property> p = property_named(command.property);
-    if (!p || (*p == property::select && s->type() != control_type::list)) {
+    if (!p || !s->has(*p)) {
         c.warn("control " + in_quotes(command.control) + " has no property " + in_quotes(command.property));
         return;
     }

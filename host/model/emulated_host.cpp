@@ -435,6 +435,45 @@ action_result emulated_host::press(const std::string& panel, const std::string& 
     return {};
 }
 
+action_result emulated_host::choose(const std::string& panel, const std::string& menu, const std::string& entry,
+                                    bool force) {
+    control_state* c = nullptr;
+    action_result result = operable(panel, menu, force, c);
+    if (!result.done()) return result;
+    if (c->type() != control_type::menu) {
+        return {action_result::outcome::unknown,
+                "control " + in_quotes(menu) + " is a " + control_type_name(c->type()) + ", not a menu"};
+    }
+    const std::vector<std::string>& entries = c->definition->entries;
+    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) {
+        std::string known;
+        for (const std::string& e : entries) known += (known.empty() ? "" : ", ") + in_quotes(e);
+        return {action_result::outcome::unknown,
+                "menu " + in_quotes(menu) + " has no entry " + in_quotes(entry) + " (it has " + known + ")"};
+    }
+    deliver(control_event{panel, menu, c->definition->command + "=" + entry});
+    return {};
+}
+
+action_result emulated_host::set_value(const std::string& panel, const std::string& control, int32_t value) {
+    panel_state* p = panels_.find(panel);
+    if (p == nullptr) return {action_result::outcome::unknown, "panel " + in_quotes(panel) + " is not loaded"};
+    control_state* c = p->find(control);
+    if (c == nullptr) {
+        return {action_result::outcome::unknown, "panel " + in_quotes(panel) + " has no control " + in_quotes(control)};
+    }
+    if (c->type() != control_type::alarm) {
+        return {action_result::outcome::unknown, "control " + in_quotes(control) + " is a " +
+                                                     control_type_name(c->type()) + ", not an alarm: it has no value"};
+    }
+    if (script_ == nullptr) return {action_result::outcome::refused, "no script is loaded"};
+    c->value = value;
+    trace({trace_kind::note, "outside the panel: alarm " + in_quotes(control) + " of panel " + in_quotes(panel) +
+                                 " goes to state " + std::to_string(value)});
+    deliver(control_event{panel, control, "value=" + std::to_string(value)});
+    return {};
+}
+
 void emulated_host::send_control_event(const control_event& event) {
     deliver(event);
 }

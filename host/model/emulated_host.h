@@ -94,6 +94,15 @@ public:
     action_result pick(const std::string& panel, const std::string& list, int32_t row, bool force = false);
     action_result clear_selection(const std::string& panel, const std::string& list, bool force = false);
     action_result press(const std::string& panel, const std::string& control, bool force = false);
+    // The operator chooses the entry `entry` of a menu: the control event "COMMAND=ENTRY" with
+    // the menu's command. An entry the menu does not have is unknown.
+    action_result choose(const std::string& panel, const std::string& menu, const std::string& entry,
+                         bool force = false);
+    // The facility puts an alarm control into state `value`, from outside the panel (an alarm
+    // raised or cleared, an operator elsewhere): the control's "value" changes and the script
+    // gets the control event "value=N", also when the state is the one it had. The panel needs
+    // to be loaded, not shown, and the control need not be enabled.
+    action_result set_value(const std::string& panel, const std::string& control, int32_t value);
     // Any control event as it is, for front ends that test a script beyond what an operator can do.
     void send_control_event(const control_event& event);
     // A crosspoint made outside the panel; reported to the script when it registered for it.

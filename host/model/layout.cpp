@@ -1,5 +1,6 @@
 #include "model/layout.h"
 
+#include <cstdint>
 #include <set>
 
 #include "model/input_error.h"
@@ -14,6 +15,8 @@ const char* control_type_name(control_type type) {
     case control_type::button: return "button";
     case control_type::toggle: return "toggle";
     case control_type::label: return "label";
+    case control_type::alarm: return "alarm";
+    case control_type::menu: return "menu";
     }
     return "label";
 }
@@ -43,7 +46,7 @@ namespace {
 
 control_definition read_control(const json_node& node, const panel_definition& panel) {
     node.require_object("a control", {"id", "type", "text", "pixmap", "statesheet", "enabled", "rows",
-                                      "geometry"});
+                                      "value", "command", "entries", "geometry"});
     control_definition c;
     c.line = node.line();
     c.id = node.member("id", "a control").as_string("the control's id");
@@ -59,8 +62,12 @@ control_definition read_control(const json_node& node, const panel_definition& p
         c.type = control_type::toggle;
     } else if (type_name == "label") {
         c.type = control_type::label;
+    } else if (type_name == "alarm") {
+        c.type = control_type::alarm;
+    } else if (type_name == "menu") {
+        c.type = control_type::menu;
     } else {
-        type.fail_expected("the type of " + what + " (list, button, toggle or label)");
+        type.fail_expected("the type of " + what + " (list, button, toggle, label, alarm or menu)");
     }
     if (node.has("text")) c.text = node.member("text", what).as_string("the text of " + what);
     if (node.has("enabled")) c.enabled = node.member("enabled", what).as_bool("whether " + what + " is enabled");
@@ -93,6 +100,35 @@ control_definition read_control(const json_node& node, const panel_definition& p
             c.rows_from = from;
         }
     }
+    if (node.has("value")) {
+        const json_node value = node.member("value", what);
+        if (c.type != control_type::alarm) value.fail("only an alarm has a value; " + what + " is a " + type_name);
+        c.value = value.as_int("the value of " + what, INT32_MIN, INT32_MAX);
+    }
+    if (c.type == control_type::menu) {
+        // The event is "COMMAND=ENTRY": a command with '.' or '=' in it would not come back
+        // as one name.
+        const json_node command = node.member("command", what);
+        c.command = command.as_string("the command of " + what);
+        if (c.command.empty() || c.command.find_first_of(".=") != std::string::npos) {
+            command.fail_expected("the command of " + what + " (a name without '.' or '=')");
+        }
+        const json_node entries = node.member("entries", what);
+        c.entries = entries.as_strings("the entries of " + what);
+        if (c.entries.empty()) entries.fail_expected("the entries of " + what + " (one or more texts)");
+        std::set<std::string> seen;
+        for (const std::string& entry : c.entries) {
+            if (!seen.insert(entry).second) {
+                entries.fail("entry \"" + escaped(entry) + "\" of " + what + " is listed twice");
+            }
+        }
+    } else {
+        for (const char* key : {"command", "entries"}) {
+            if (node.has(key)) {
+                node.member(key, what).fail("only a menu has " + std::string(key) + "; " + what + " is a " + type_name);
+            }
+        }
+    }
     if (node.has("geometry")) {
         const json_node geometry = node.member("geometry", what);
         const std::vector<json_node> numbers = geometry.items("the geometry of " + what);
@@ -104,6 +140,41 @@ control_definition read_control(const json_node& node, const panel_definition& p
     return c;
 }
 
+// "#rgb" or "#rrggbb".
+bool is_colour(const std::string& text) {
+    if ((text.size() != 4 && text.size() != 7) || text[0] != '#') return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+// A statesheet is a description of its look, or {"look", "face", "text"} with the colours
+// that a drawn panel gives it.
+statesheet_style read_statesheet(const std::string& name, const json_node& node) {
+    const std::string what = "statesheet \"" + escaped(name) + "\"";
+    statesheet_style style;
+    if (node.value().is_string()) {
+        style.look = node.as_string("the look of " + what);
+        return style;
+    }
+    if (!node.value().is_object()) {
+        node.fail_expected("the look of " + what + " (a text, or {\"look\", \"face\", \"text\"})");
+    }
+    node.require_object("the look of " + what, {"look", "face", "text"});
+    if (node.has("look")) style.look = node.member("look", what).as_string("the description of " + what);
+    for (const auto& [key, slot] : {std::pair{"face", &style.face}, std::pair{"text", &style.text}}) {
+        if (!node.has(key)) continue;
+        const json_node colour = node.member(key, what);
+        *slot = colour.as_string("the " + std::string(key) + " colour of " + what);
+        if (!is_colour(*slot)) {
+            colour.fail_expected("the " + std::string(key) + " colour of " + what + " as \"#rgb\" or \"#rrggbb\"");
+        }
+    }
+    return style;
+}
+
 panel_definition read_panel(const json_node& node, const std::filesystem::path& image_root) {
     node.require_object("a panel", {"id", "title", "statesheets", "images", "controls"});
     panel_definition p;
@@ -112,7 +183,7 @@ panel_definition read_panel(const json_node& node, const std::filesystem::path& 
     if (node.has("title")) p.title = node.member("title", what).as_string("the title of " + what);
     if (node.has("statesheets")) {
         for (const auto& [name, look] : node.member("statesheets", what).members("the statesheets of " + what)) {
-            p.statesheets[name] = look.as_string("the look of statesheet \"" + escaped(name) + "\"");
+            p.statesheets[name] = read_statesheet(name, look);
         }
     }
     if (node.has("images")) {

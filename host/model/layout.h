@@ -18,6 +18,11 @@ enum class control_type {
     button,  // pressing sends command "press"
     toggle,  // a button that shows its state with an image; toggling sends command "toggle"
     label,   // shows text; makes no events
+    alarm,   // one alarm point of the facility: shows its state, the integer "value" (the
+             // facility's stages, for instance 0 quiet, 1 raised, 4 acknowledged), and keeps
+             // the last action text handed to it in "alarm"; the facility changes its value
+             // from outside, which the script learns as the control event "value=N"
+    menu,    // a button with a fixed menu: choosing entry E sends the command "COMMAND=E"
 };
 
 const char* control_type_name(control_type type);
@@ -38,14 +43,25 @@ struct control_definition {
     bool enabled = true;
     std::optional<row_source> rows_from;  // lists: rows from the facility
     std::vector<std::string> rows;        // lists: fixed rows, when not from the facility
+    int32_t value = 0;                    // alarms: the first state
+    std::string command;                  // menus: the command name of their events
+    std::vector<std::string> entries;     // menus: the entries, in menu order
     std::optional<std::array<int32_t, 4>> geometry;  // x, y, width, height, for a drawn panel
     int line = 0;                         // where the control is in the file
+};
+
+// A statesheet's look, for a drawn panel: a description, and the colours of the control's face
+// and text ("#rgb" or "#rrggbb"; empty where the layout gives none: the usual look).
+struct statesheet_style {
+    std::string look;
+    std::string face;
+    std::string text;
 };
 
 struct panel_definition {
     std::string id;
     std::string title;
-    std::map<std::string, std::string> statesheets;  // name -> what the look is
+    std::map<std::string, statesheet_style> statesheets;  // by name
     std::vector<std::string> images;                 // paths as the script names them
     std::vector<control_definition> controls;        // in file order: "XI" lists them so
 

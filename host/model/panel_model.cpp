@@ -14,16 +14,27 @@ const char* property_name(property p) {
     case property::statesheet: return "statesheet";
     case property::select: return "select";
     case property::enabled: return "enabled";
+    case property::alarm: return "alarm";
+    case property::value: return "value";
     }
     return "text";
 }
 
 std::optional<property> property_named(std::string_view name) {
     for (property p : {property::text, property::pixmap, property::statesheet, property::select,
-                       property::enabled}) {
+                       property::enabled, property::alarm, property::value}) {
         if (name == property_name(p)) return p;
     }
     return std::nullopt;
+}
+
+bool control_state::has(property p) const {
+    switch (p) {
+    case property::select: return type() == control_type::list;
+    case property::alarm:
+    case property::value: return type() == control_type::alarm;
+    default: return true;
+    }
 }
 
 std::string control_state::get(property p) const {
@@ -33,6 +44,8 @@ std::string control_state::get(property p) const {
     case property::statesheet: return statesheet;
     case property::select: return std::to_string(select);
     case property::enabled: return enabled ? "1" : "0";
+    case property::alarm: return alarm;
+    case property::value: return std::to_string(value);
     }
     return {};
 }
@@ -92,6 +105,24 @@ std::string panel_state::set(control_state& control, property p, std::string_vie
             return "enabled=" + escaped(value) + " is neither 1 nor 0";
         }
         return {};
+    case property::alarm:
+    case property::value: {
+        if (control.type() != control_type::alarm) {
+            return "control " + in_quotes(control.id()) + " is a " + control_type_name(control.type()) +
+                   " and has no " + property_name(p) + " (only alarm controls have one)";
+        }
+        if (p == property::alarm) {
+            control.alarm = value;
+            return {};
+        }
+        int32_t state = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), state);
+        if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
+            return "value=" + escaped(value) + " is not a state (a decimal integer, -2147483648 to 2147483647)";
+        }
+        control.value = state;
+        return {};
+    }
     }
     return "unknown property";
 }
@@ -130,6 +161,7 @@ std::string panel_model::load(std::string_view id, const std::filesystem::path& 
         state.statesheet = c.statesheet;
         state.enabled = c.enabled;
         state.rows = c.rows;
+        state.value = c.value;
         if (c.rows_from) {
             const device* names = facility.find(c.rows_from->device);
             if (names == nullptr || names->type == device_type::other) {

@@ -1,5 +1,6 @@
 // The panels as the operator sees them: for each loaded panel, its controls and their current
-// properties (text, pixmap, statesheet, select, enabled) and the rows of its lists.
+// properties (text, pixmap, statesheet, select, enabled; alarm and value of alarm controls) and
+// the rows of its lists.
 //
 // The script changes properties with commands; the operator changes a list's selection by
 // picking. The model itself makes no events: a property set by the script never comes back to
@@ -20,7 +21,7 @@
 
 namespace vrix_host {
 
-enum class property { text, pixmap, statesheet, select, enabled };
+enum class property { text, pixmap, statesheet, select, enabled, alarm, value };
 
 const char* property_name(property p);
 std::optional<property> property_named(std::string_view name);
@@ -33,10 +34,16 @@ struct control_state {
     int32_t select = -1;  // lists: the selected row, 1 to rows.size(); -1 for none
     bool enabled = true;
     std::vector<std::string> rows;
+    std::string alarm;  // alarms: the last action text handed to the control
+    int32_t value = 0;  // alarms: the state
 
     const std::string& id() const { return definition->id; }
     control_type type() const { return definition->type; }
-    // The text of a property as "TG" gives it: select as a decimal number, enabled as 1 or 0.
+    // Whether the control has the property: select only lists, alarm and value only alarms,
+    // the others every control.
+    bool has(property p) const;
+    // The text of a property as "TG" gives it: select and value as decimal numbers, enabled as
+    // 1 or 0.
     std::string get(property p) const;
 };
 

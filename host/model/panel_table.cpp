@@ -1,5 +1,6 @@
 #include "model/panel_table.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,21 @@ void write_panel_table(std::ostream& out, const panel_model& panels) {
         if (!panel.definition->title.empty()) out << " \"" << escaped(panel.definition->title) << "\"";
         out << " from " << panel.file.filename().string() << (panel.shown ? ", shown" : ", not shown") << "\n";
 
-        const std::vector<std::string> heading = {"control", "type", "enabled", "text", "statesheet",
-                                                  "pixmap", "selected"};
+        std::vector<std::string> heading = {"control", "type", "enabled", "text", "statesheet",
+                                            "pixmap", "selected"};
+        // A panel with alarm controls shows their state and the last action they were handed.
+        const bool alarms = std::any_of(panel.controls.begin(), panel.controls.end(),
+                                        [](const control_state& c) { return c.type() == control_type::alarm; });
+        if (alarms) heading.insert(heading.end(), {"value", "alarm"});
         std::vector<std::vector<std::string>> rows;
         for (const control_state& c : panel.controls) {
             rows.push_back({escaped(c.id(), 40), control_type_name(c.type()), c.enabled ? "yes" : "no",
                             c.text.empty() ? "" : "\"" + escaped(c.text, 40) + "\"", escaped(c.statesheet, 40),
                             escaped(c.pixmap, 40), escaped(selection_of(c), 40)});
+            if (!alarms) continue;
+            const bool alarm = c.type() == control_type::alarm;
+            rows.back().push_back(alarm ? std::to_string(c.value) : "");
+            rows.back().push_back(alarm && !c.alarm.empty() ? "\"" + escaped(c.alarm, 20) + "\"" : "");
         }
         write_text_table(out, 2, heading, rows);
     }

@@ -27,6 +27,8 @@ struct named_ref {
 struct pick_step { control_ref list; named_ref row; bool force = false; };
 struct deselect_step { control_ref list; bool force = false; };
 struct press_step { control_ref control; bool toggle = false; bool force = false; };
+struct choose_step { control_ref menu; std::string entry; bool force = false; };
+struct set_step { control_ref control; int32_t value = 0; };       // the facility sets an alarm's value
 struct event_step { control_ref control; std::string command; };  // a raw control event
 struct route_step { named_ref router; named_ref source; named_ref destination; };
 struct wait_step { int64_t ms = 0; };
@@ -55,7 +57,8 @@ struct expect_warnings { int64_t count = 0; };
 struct expect_warning { std::string fragment; };
 struct expect_timer { int32_t id = 0; bool running = true; };
 
-using action = std::variant<pick_step, deselect_step, press_step, event_step, route_step, wait_step, query_step,
+using action = std::variant<pick_step, deselect_step, press_step, choose_step, set_step, event_step, route_step,
+                            wait_step, query_step,
                             note_step, show_step, unload_step, expect_property, expect_enabled,
                             expect_selected, expect_crosspoint, expect_sent, expect_commands,
                             expect_answer, expect_warnings, expect_warning, expect_timer>;

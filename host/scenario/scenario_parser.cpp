@@ -28,6 +28,8 @@ const usage steps_usage[] = {
     {"deselect", "deselect LIST [force]"},
     {"press", "press CONTROL [force]"},
     {"toggle", "toggle CONTROL [force]"},
+    {"choose", "choose MENU ENTRY [force]"},
+    {"set", "set CONTROL VALUE"},
     {"event", "event CONTROL COMMAND"},
     {"route", "route ROUTER SOURCE DESTINATION"},
     {"wait", "wait DURATION"},
@@ -46,6 +48,8 @@ const usage expect_usage[] = {
     {"text", "expect text CONTROL TEXT"},
     {"statesheet", "expect statesheet CONTROL NAME"},
     {"pixmap", "expect pixmap CONTROL IMAGE"},
+    {"value", "expect value CONTROL VALUE"},
+    {"alarm", "expect alarm CONTROL TEXT"},
     {"enabled", "expect enabled CONTROL"},
     {"disabled", "expect disabled CONTROL"},
     {"selected", "expect selected LIST ROW|none"},
@@ -247,8 +251,8 @@ private:
         if (form == nullptr) {
             const usage* near = closest_usage(steps_usage, w[0].text);
             if (near != nullptr && std::string(near->verb) != "expect") p.expected(near->form);
-            p.fail("expected a step (pick, deselect, press, toggle, event, route, wait, query, note, show, unload, "
-                   "expect) or a directive (panel, library, facility, layout-dir), found '" +
+            p.fail("expected a step (pick, deselect, press, toggle, choose, set, event, route, wait, query, note, "
+                   "show, unload, expect) or a directive (panel, library, facility, layout-dir), found '" +
                    escaped(p.trimmed(), 120) + "'");
         }
         auto arity = [&](std::size_t least, std::size_t most) {
@@ -292,6 +296,17 @@ private:
         } else if (verb == "press" || verb == "toggle") {
             arity(2, 3);
             s.what = press_step{control(w[1]), verb == "toggle", force_flag(2)};
+        } else if (verb == "choose") {
+            arity(3, 4);
+            s.what = choose_step{control(w[1]), w[2].text, force_flag(3)};
+        } else if (verb == "set") {
+            arity(3, 3);
+            int64_t value = 0;
+            if (w[2].quoted || !parse_int(w[2].text, value) || value < INT32_MIN || value > INT32_MAX) {
+                p.fail("expected 'set CONTROL VALUE' with a VALUE such as 1 or -2 (a 32-bit integer), found '" +
+                       escaped(p.trimmed(), 120) + "'");
+            }
+            s.what = set_step{control(w[1]), static_cast<int32_t>(value)};
         } else if (verb == "event") {
             arity(3, 3);
             s.what = event_step{control(w[1]), w[2].text};
@@ -333,18 +348,16 @@ private:
         if (form == nullptr) {
             const usage* near = closest_usage(expect_usage, w[1].text);
             if (near != nullptr) p.expected(near->form);
-            p.fail("expected 'expect' and one of text, statesheet, pixmap, enabled, disabled, selected, "
-                   "crosspoint, sent, not-sent, commands, answer, warnings, warning, timer; found '" +
+            p.fail("expected 'expect' and one of text, statesheet, pixmap, value, alarm, enabled, disabled, "
+                   "selected, crosspoint, sent, not-sent, commands, answer, warnings, warning, timer; found '" +
                    escaped(p.trimmed(), 120) + "'");
         }
         auto arity = [&](std::size_t count) {
             if (w.size() != count) p.expected(form->form);
         };
-        if (what == "text" || what == "statesheet" || what == "pixmap") {
+        if (what == "text" || what == "statesheet" || what == "pixmap" || what == "value" || what == "alarm") {
             arity(4);
-            const property which = what == "text" ? property::text
-                                   : what == "statesheet" ? property::statesheet
-                                                          : property::pixmap;
+            const property which = *property_named(what);
             return expect_property{control(w[2]), which, w[3].text};
         }
         if (what == "enabled" || what == "disabled") {

@@ -188,6 +188,18 @@ private:
         }
         acted(host_.press(s.control.panel, s.control.control, s.force));
     }
+    void run(const choose_step& s) {
+        const control_state& c = control(s.menu);
+        if (c.type() != control_type::menu) {
+            unusable("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) +
+                     "; 'choose' works on a menu");
+        }
+        acted(host_.choose(s.menu.panel, s.menu.control, s.entry, s.force));
+    }
+    void run(const set_step& s) {
+        control(s.control);
+        acted(host_.set_value(s.control.panel, s.control.control, s.value));
+    }
     void run(const event_step& s) {
         if (!host_.loaded()) unusable("no script is loaded");
         host_.send_control_event({s.control.panel, s.control.control, s.command});
@@ -223,7 +235,12 @@ private:
     // ---- expectations ------------------------------------------------------------------------
 
     void run(const expect_property& e) {
-        const std::string found = control(e.control).get(e.which);
+        const control_state& c = control(e.control);
+        if (!c.has(e.which)) {
+            unusable("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) + " and has no " +
+                     property_name(e.which));
+        }
+        const std::string found = c.get(e.which);
         outcome(found == e.value, "found \"" + escaped(found) + "\"");
     }
     void run(const expect_enabled& e) {

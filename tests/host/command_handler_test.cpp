@@ -140,6 +140,52 @@ TEST_F(command_handler_test, text_get_and_id_lists) {
     EXPECT_EQ(ok("XI '1' ''").value_or("").substr(0, 17), "List,Fixed,Button");
 }
 
+TEST_F(command_handler_test, alarm_controls_keep_the_action_handed_to_them_and_their_state) {
+    EXPECT_EQ(control("Alarm").value, 1);  // from the layout
+    EXPECT_EQ(ok("TP 'alarm=ack' '1' 'Alarm'"), std::nullopt);
+    EXPECT_EQ(control("Alarm").alarm, "ack");
+    ok("TP 'value=4' '1' 'Alarm'");
+    EXPECT_EQ(control("Alarm").value, 4);
+    EXPECT_EQ(ok("TG '1' 'Alarm' 'value'"), "value=4");
+    EXPECT_EQ(ok("TG '1' 'Alarm' 'alarm'"), "alarm=ack");
+    // States outside the facility's stages are kept as they are: acknowledgement resets them.
+    ok("TP 'value=-2' '1' 'Alarm'");
+    EXPECT_EQ(ok("TG '1' 'Alarm' 'value'"), "value=-2");
+    ok("TP 'alarm=' '1' 'Alarm'");
+    EXPECT_EQ(ok("TG '1' 'Alarm' 'all'"), "text=Door\npixmap=\nstatesheet=\nenabled=1\nalarm=\nvalue=-2");
+    // The other controls have neither property.
+    EXPECT_EQ(ok("TG '1' 'Menu' 'all'"), "text=Set\npixmap=\nstatesheet=\nenabled=1");
+}
+
+TEST_F(command_handler_test, alarm_properties_that_cannot_be_taken_are_warned_about) {
+    const struct {
+        const char* command;
+        const char* warning;
+    } cases[] = {
+        {"TP 'value=raised' '1' 'Alarm'",
+         "'TP 'value=raised' '1' 'Alarm'': value=raised is not a state (a decimal integer, -2147483648 to "
+         "2147483647); no reply"},
+        {"TP 'value=' '1' 'Alarm'", "'TP 'value=' '1' 'Alarm'': value= is not a state"},
+        {"TP 'value=1.5' '1' 'Alarm'", "'TP 'value=1.5' '1' 'Alarm'': value=1.5 is not a state"},
+        {"TP 'value= 2' '1' 'Alarm'", "'TP 'value= 2' '1' 'Alarm'': value= 2 is not a state"},
+        {"TP 'value=2147483648' '1' 'Alarm'", "'TP 'value=2147483648' '1' 'Alarm'': value=2147483648 is not a state"},
+        {"TP 'value=1' '1' 'Reply'",
+         "'TP 'value=1' '1' 'Reply'': control 'Reply' is a label and has no value (only alarm controls have one); "
+         "no reply"},
+        {"TP 'alarm=ack' '1' 'alm_1'",
+         "'TP 'alarm=ack' '1' 'alm_1'': control 'alm_1' is a label and has no alarm (only alarm controls have one)"},
+        {"TG '1' 'Menu' 'value'", "'TG '1' 'Menu' 'value'': control 'Menu' has no property 'value'; no reply"},
+    };
+    for (const auto& c : cases) {
+        const command_outcome outcome = handler.handle(c.command);
+        EXPECT_FALSE(outcome.reply.has_value()) << c.command;
+        ASSERT_EQ(outcome.warnings.size(), 1u) << c.command;
+        EXPECT_EQ(outcome.warnings[0].substr(0, std::string(c.warning).size()), c.warning);
+    }
+    EXPECT_EQ(control("Alarm").value, 1);
+    EXPECT_EQ(control("alm_1").text, "first");
+}
+
 TEST_F(command_handler_test, timers_start_and_stop) {
     ok("ET 1 1000");
     EXPECT_TRUE(timers.running(1));

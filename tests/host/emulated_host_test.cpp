@@ -151,6 +151,50 @@ TEST_F(emulated_host_test, outside_crosspoint_changes_are_reported_when_register
     EXPECT_EQ(host.facility().crosspoint(7, 2), 1);
 }
 
+TEST_F(emulated_host_test, a_chosen_menu_entry_sends_the_menus_command_with_the_entry) {
+    load();
+    ASSERT_TRUE(host.choose("1", "Menu", "ack").done());
+    EXPECT_EQ(label("Event"), "1/Menu/alarm/ack");
+    ASSERT_TRUE(host.choose("1", "Menu", "2").done());
+    EXPECT_EQ(label("Event"), "1/Menu/alarm/2");
+
+    const std::size_t before = log.events().size();
+    EXPECT_EQ(host.choose("1", "Menu", "7").problem, "menu 'Menu' has no entry '7' (it has 'ack', '2')");
+    EXPECT_EQ(host.choose("1", "Button", "ack").problem, "control 'Button' is a button, not a menu");
+    send("CD '1' 'Menu'");
+    const std::size_t disabled = log.events().size();
+    EXPECT_EQ(host.choose("1", "Menu", "ack").status, action_result::outcome::refused);
+    EXPECT_EQ(log.events().size(), disabled);
+    EXPECT_GT(disabled, before);
+    EXPECT_TRUE(host.choose("1", "Menu", "ack", true).done());
+}
+
+TEST_F(emulated_host_test, the_facility_sets_an_alarms_state_and_the_script_hears_of_it) {
+    load();
+    ASSERT_TRUE(host.set_value("1", "Alarm", 3).done());
+    EXPECT_EQ(host.panels().find("1")->find("Alarm")->value, 3);
+    EXPECT_EQ(label("Event"), "1/Alarm/value/3");
+    // The same state again is reported again: the facility says what it has.
+    send("TP 'text=' '1' 'Event'");
+    ASSERT_TRUE(host.set_value("1", "Alarm", 3).done());
+    EXPECT_EQ(label("Event"), "1/Alarm/value/3");
+    // A disabled alarm, or one of a panel not shown, still changes: it is no operator action.
+    send("CD '1' 'Alarm'");
+    ASSERT_TRUE(host.set_value("1", "Alarm", -1).done());
+    EXPECT_EQ(label("Event"), "1/Alarm/value/-1");
+
+    const std::size_t before = log.events().size();
+    EXPECT_EQ(host.set_value("1", "Reply", 1).problem, "control 'Reply' is a label, not an alarm: it has no value");
+    EXPECT_EQ(host.set_value("1", "Nope", 1).problem, "panel '1' has no control 'Nope'");
+    EXPECT_EQ(host.set_value("2", "Other", 1).problem, "panel '2' is not loaded");
+    EXPECT_EQ(log.events().size(), before);
+    EXPECT_EQ(host.panels().find("1")->find("Alarm")->value, -1);
+
+    host.unload();
+    EXPECT_EQ(host.set_value("1", "Alarm", 1).status, action_result::outcome::refused);
+    EXPECT_EQ(host.panels().find("1")->find("Alarm")->value, -1);
+}
+
 TEST_F(emulated_host_test, timer_ticks_carry_their_id_on_the_virtual_clock) {
     load();
     send("ET 1 100");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host_test_support.h"
 #include "model/input_error.h"
@@ -39,10 +40,60 @@ TEST(layout, the_j8_layout_offers_every_control_of_the_panel) {
     EXPECT_EQ(panel->controls.size(), std::size(controls));
     EXPECT_TRUE(panel->has_image("/images/EnabledTick.png"));
     EXPECT_TRUE(panel->has_image("/images/DisabledTick.png"));
-    EXPECT_EQ(panel->statesheets.count("QX_TakeHigh"), 1u);
-    EXPECT_EQ(panel->statesheets.count("QX_TakeLow"), 1u);
+    ASSERT_EQ(panel->statesheets.count("QX_TakeHigh"), 1u);
+    ASSERT_EQ(panel->statesheets.count("QX_TakeLow"), 1u);
+    // The two looks of the flashing Take differ, so that a drawn panel shows the flash.
+    const statesheet_style& high = panel->statesheets.at("QX_TakeHigh");
+    const statesheet_style& low = panel->statesheets.at("QX_TakeLow");
+    EXPECT_FALSE(high.face.empty());
+    EXPECT_FALSE(low.face.empty());
+    EXPECT_NE(high.face, low.face);
+    EXPECT_NE(high.text, low.text);
     EXPECT_EQ(panel->find("Sources")->rows_from->device, "J8 Package Names");
     EXPECT_EQ(panel->find("Destinations")->rows_from->kind, 1);
+}
+
+TEST(layout, alarm_controls_have_a_first_state_and_menus_their_command_and_entries) {
+    const layout l = load_layout(testing::probe_layout());
+    const panel_definition* panel = l.find("1");
+    ASSERT_NE(panel, nullptr);
+    const control_definition* alarm = panel->find("Alarm");
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(alarm->type, control_type::alarm);
+    EXPECT_EQ(alarm->value, 1);
+    EXPECT_EQ(panel->find("alm_1")->value, 0);
+    const control_definition* menu = panel->find("Menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->type, control_type::menu);
+    EXPECT_EQ(menu->command, "alarm");
+    EXPECT_EQ(menu->entries, (std::vector<std::string>{"ack", "2"}));
+}
+
+TEST(layout, a_statesheet_is_a_description_or_a_look_with_colours) {
+    const layout l = parse_layout(R"({"format": "vrix_ui 1", "panels": [{"id": "1",
+        "statesheets": {"Plain": "the usual look",
+                        "Lit": {"look": "lit", "face": "#ff0", "text": "#102030"},
+                        "Bare": {}},
+        "controls": []}]})",
+                                  "l.ui", "");
+    const auto& sheets = l.find("1")->statesheets;
+    const struct {
+        const char* name;
+        const char* look;
+        const char* face;
+        const char* text;
+    } cases[] = {
+        {"Plain", "the usual look", "", ""},
+        {"Lit", "lit", "#ff0", "#102030"},
+        {"Bare", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(sheets.count(c.name), 1u) << c.name;
+        const statesheet_style& s = sheets.at(c.name);
+        EXPECT_EQ(s.look, c.look) << c.name;
+        EXPECT_EQ(s.face, c.face) << c.name;
+        EXPECT_EQ(s.text, c.text) << c.name;
+    }
 }
 
 TEST(layout, faulty_layouts_name_the_line_and_what_was_expected) {
@@ -54,7 +105,7 @@ TEST(layout, faulty_layouts_name_the_line_and_what_was_expected) {
         {"{\"panels\": []}", "l.ui:1: expected key \"format\" in a panel layout"},
         {"{\"format\": \"vrix_ui 2\", \"panels\": []}", "l.ui:1: expected the format \"vrix_ui 1\", found \"vrix_ui 2\""},
         {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"slider\"}]}]}",
-         "l.ui:3: expected the type of control \"a\" (list, button, toggle or label), found \"slider\""},
+         "l.ui:3: expected the type of control \"a\" (list, button, toggle, label, alarm or menu), found \"slider\""},
         {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"label\"},\n  {\"id\": \"a\", \"type\": \"label\"}]}]}",
          "l.ui:4: control \"a\" is listed twice"},
         {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"label\",\n   \"colour\": 1}]}]}",
@@ -73,6 +124,30 @@ TEST(layout, faulty_layouts_name_the_line_and_what_was_expected) {
          "l.ui:3: expected the geometry of control \"a\" as [x, y, width, height], found an array"},
         {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": []},\n {\"id\": \"1\", \"controls\": []}]}",
          "l.ui:3: panel \"1\" is listed twice"},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"label\",\n   \"value\": 1}]}]}",
+         "l.ui:4: only an alarm has a value; control \"a\" is a label"},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"alarm\", \"value\": \"1\"}]}]}",
+         "l.ui:3: expected the value of control \"a\" (an integer -2147483648 to 2147483647), found \"1\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"menu\", \"entries\": [\"x\"]}]}]}",
+         "l.ui:3: expected key \"command\" in control \"a\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"menu\",\n   \"command\": \"set=1\", \"entries\": [\"x\"]}]}]}",
+         "l.ui:4: expected the command of control \"a\" (a name without '.' or '='), found \"set=1\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"menu\", \"command\": \"alarm\"}]}]}",
+         "l.ui:3: expected key \"entries\" in control \"a\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"menu\", \"command\": \"alarm\",\n   \"entries\": []}]}]}",
+         "l.ui:4: expected the entries of control \"a\" (one or more texts), found an array"},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"menu\", \"command\": \"alarm\",\n   \"entries\": [\"ack\", \"2\", \"ack\"]}]}]}",
+         "l.ui:4: entry \"ack\" of control \"a\" is listed twice"},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": [\n  {\"id\": \"a\", \"type\": \"button\",\n   \"entries\": [\"x\"]}]}]}",
+         "l.ui:4: only a menu has entries; control \"a\" is a button"},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"statesheets\": {\"Lit\":\n  {\"face\": \"red\"}}, \"controls\": []}]}",
+         "l.ui:3: expected the face colour of statesheet \"Lit\" as \"#rgb\" or \"#rrggbb\", found \"red\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"statesheets\": {\"Lit\":\n  {\"text\": \"#12345g\"}}, \"controls\": []}]}",
+         "l.ui:3: expected the text colour of statesheet \"Lit\" as \"#rgb\" or \"#rrggbb\", found \"#12345g\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"statesheets\": {\"Lit\":\n  {\"glow\": \"#fff\"}}, \"controls\": []}]}",
+         "l.ui:3: unknown key \"glow\" in the look of statesheet \"Lit\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"statesheets\": {\"Lit\": 3}, \"controls\": []}]}",
+         "l.ui:2: expected the look of statesheet \"Lit\" (a text, or {\"look\", \"face\", \"text\"}), found 3"},
     };
     for (const auto& c : cases) {
         try {

@@ -43,6 +43,16 @@ TEST(scenario_parser, operator_actions_and_outside_changes) {
     EXPECT_TRUE(only_step<press_step>("toggle videolevel").toggle);
     EXPECT_TRUE(only_step<press_step>("press Take force").force);
     EXPECT_EQ(only_step<event_step>("event Take \"index=3\"").command, "index=3");
+    const auto& choose = only_step<choose_step>("choose ActionAll ack");
+    EXPECT_EQ(choose.menu.control, "ActionAll");
+    EXPECT_EQ(choose.entry, "ack");
+    EXPECT_FALSE(choose.force);
+    // An entry is always a text, also when it looks like a number.
+    EXPECT_EQ(only_step<choose_step>("choose ActionAll 2 force").entry, "2");
+    EXPECT_TRUE(only_step<choose_step>("choose ActionAll 2 force").force);
+    const auto& set = only_step<set_step>("set alm_ups -2");
+    EXPECT_EQ(set.control.control, "alm_ups");
+    EXPECT_EQ(set.value, -2);
 
     const auto& route = only_step<route_step>("route \"J8 SDI Router\" 5 \"MON 2\"");
     EXPECT_EQ(route.router.name, "J8 SDI Router");
@@ -65,6 +75,9 @@ TEST(scenario_parser, expectations) {
     EXPECT_EQ(only_step<expect_property>("expect pixmap videolevel /images/DisabledTick.png").value,
               "/images/DisabledTick.png");
     EXPECT_EQ(only_step<expect_property>("expect text VidTally \"\"").value, "");
+    EXPECT_EQ(only_step<expect_property>("expect value alm_ups 4").which, property::value);
+    EXPECT_EQ(only_step<expect_property>("expect value alm_ups 4").value, "4");
+    EXPECT_EQ(only_step<expect_property>("expect alarm alm_ups ack").which, property::alarm);
     EXPECT_FALSE(only_step<expect_enabled>("expect disabled Take").enabled);
     EXPECT_TRUE(only_step<expect_enabled>("expect enabled Undo").enabled);
     EXPECT_FALSE(only_step<expect_selected>("expect selected Sources none").row.has_value());
@@ -131,10 +144,19 @@ TEST(scenario_parser, faulty_lines_name_the_line_and_what_was_expected) {
         {"wait soon", "s.scenario:1: expected 'wait DURATION' with a DURATION such as 1000, 250ms or 2.5s, found 'wait soon'"},
         {"wait -5", "s.scenario:1: expected 'wait DURATION'"},
         {"wait 1.5", "s.scenario:1: expected 'wait DURATION'"},
-        {"dance Take", "s.scenario:1: expected a step (pick, deselect, press, toggle, event, route, wait, query, note, "
-                       "show, unload, expect) or a directive (panel, library, facility, layout-dir), found 'dance Take'"},
+        {"dance Take", "s.scenario:1: expected a step (pick, deselect, press, toggle, choose, set, event, route, wait, "
+                       "query, note, show, unload, expect) or a directive (panel, library, facility, layout-dir), "
+                       "found 'dance Take'"},
         {"expect txt VidTally \"\"", "s.scenario:1: expected 'expect text CONTROL TEXT', found 'expect txt VidTally \"\"'"},
         {"expect colour Take red", "s.scenario:1: expected 'expect' and one of text, statesheet"},
+        {"choose ActionAll", "s.scenario:1: expected 'choose MENU ENTRY [force]', found 'choose ActionAll'"},
+        {"choose ActionAll ack now", "s.scenario:1: expected 'choose MENU ENTRY [force]'"},
+        {"set alm_ups raised",
+         "s.scenario:1: expected 'set CONTROL VALUE' with a VALUE such as 1 or -2 (a 32-bit integer), found "
+         "'set alm_ups raised'"},
+        {"set alm_ups \"1\"", "s.scenario:1: expected 'set CONTROL VALUE'"},
+        {"set alm_ups 4294967296", "s.scenario:1: expected 'set CONTROL VALUE'"},
+        {"expect value alm_ups", "s.scenario:1: expected 'expect value CONTROL VALUE'"},
         {"expect", "s.scenario:1: expected 'expect WHAT ...', found 'expect'"},
         {"expect text VidTally", "s.scenario:1: expected 'expect text CONTROL TEXT'"},
         {"expect warnings some", "s.scenario:1: expected 'expect warnings COUNT'"},

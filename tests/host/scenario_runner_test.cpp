@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -78,6 +79,18 @@ TEST(scenario_runner, command_sequences_with_wildcards) {
         << r.out;
 }
 
+TEST(scenario_runner, menus_and_alarm_states_from_outside) {
+    const run_outcome r = run("choose Menu ack\nexpect text Event 1/Menu/alarm/ack\n"
+                              "set Alarm 5\nexpect value Alarm 5\nexpect text Event 1/Alarm/value/5\n"
+                              "event send \"cmd=TP 'alarm=ack' '1' 'Alarm'\"\nexpect alarm Alarm ack\n");
+    EXPECT_EQ(r.status, exit_passed) << r.out << r.err;
+    EXPECT_NE(r.out.find("outside the panel: alarm 'Alarm' of panel '1' goes to state 5"), std::string::npos) << r.out;
+    // The final panel shows each alarm's state and its last action.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  control +type +.* selected +value +alarm\n"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  Alarm +alarm +yes +\"Door\" +5 +\"ack\"\n"))) << r.out;
+    EXPECT_EQ(run("expect value Alarm 2\n").status, exit_failed);
+}
+
 TEST(scenario_runner, a_breach_fails_the_run_and_warnings_only_when_strict) {
     const run_outcome breach = run("event send \"cmd=RN 7 0 1\"\n", "double_release");
     EXPECT_EQ(breach.status, exit_failed);
@@ -101,6 +114,10 @@ TEST(scenario_runner, names_that_do_not_exist_make_the_run_unusable) {
         {"route 7 S9 1", "t.scenario:1: router 'Probe Router' has no source named 'S9'"},
         {"expect crosspoint 7 9 none", "t.scenario:1: router 'Probe Router' has no destination 9"},
         {"expect answer none", "t.scenario:1: 'expect answer' needs a 'query' before it"},
+        {"choose Menu 7", "t.scenario:1: menu 'Menu' has no entry '7' (it has 'ack', '2')"},
+        {"choose Button ack", "t.scenario:1: control 'Button' is a button; 'choose' works on a menu"},
+        {"set Reply 1", "t.scenario:1: control 'Reply' is a label, not an alarm: it has no value"},
+        {"expect value Reply 0", "t.scenario:1: control 'Reply' is a label and has no value"},
         {"panel 2\nexpect text Other \"\"", "t.scenario:2: panel '2' is not loaded"},
         {"event send \"cmd=PI '1' 'missing.vrix_ui'\"", "missing.vrix_ui: the panel layout file does not exist"},
     };

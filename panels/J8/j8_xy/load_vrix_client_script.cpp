@@ -2,19 +2,13 @@
 #include <new>
 
 #include "j8_xy.h"
-
-#if defined(_WIN32)
-#define VRIX_SCRIPT_EXPORT __declspec(dllexport)
-#else
-#define VRIX_SCRIPT_EXPORT __attribute__((visibility("default")))
-#endif
+#include "vrix_script_entry.h"
 
 // Creates one independent J8 X-Y panel for `host` (may be null: the panel then sends nothing)
 // with `path`, the directory prefix of its layout file (copied). The host owns the result and
 // destroys it through its virtual destructor. Returns null when the panel cannot be made; no
 // exception leaves this function.
-extern "C" VRIX_SCRIPT_EXPORT vrix_client_callback* load_vrix_client_script(
-    vrix_client_callback* host, const char* path) {
+vrix_client_callback* load_vrix_client_script(vrix_client_callback* host, const char* path) {
     try {
         return new j8_xy(host, path);
     } catch (const std::bad_alloc&) {

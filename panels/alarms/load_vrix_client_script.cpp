@@ -1,0 +1,18 @@
+// The library's one export: the host calls it once per load of the panel.
+#include <new>
+
+#include "alarm_overview.h"
+#include "vrix_script_entry.h"
+
+// Creates one independent alarm overview for `host` (may be null: the panel then sends nothing)
+// with `path`, the directory prefix of its layout file (copied). The host owns the result and
+// destroys it through its virtual destructor. Returns null when the panel cannot be made; no
+// exception leaves this function.
+vrix_client_callback* load_vrix_client_script(vrix_client_callback* host, const char* path) {
+    try {
+        return new alarm_overview(host, path);
+    } catch (...) {
+        // Only exhausted memory is expected here; whatever it is, it must not reach the host.
+        return nullptr;
+    }
+}
