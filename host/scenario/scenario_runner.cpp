@@ -55,8 +55,8 @@ public:
                 record_.begin(std::span<const step>(scenario_.steps).subspan(i + 1));
                 trace_event marker{trace_kind::step, s.text};
                 marker.origin = origin();
+                if (settings_.board != nullptr) settings_.board->next_step(marker.origin, s.text);
                 host_.trace(std::move(marker));
-                if (settings_.board != nullptr) settings_.board->next_step(origin(), s.text);
             }
             std::visit([this](const auto& a) { run(a); }, s.what);
             check_input();
