@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "model/input_error.h"
+#include "model/json_location.h"
 #include "model/message_text.h"
 
 namespace vrix_host {
@@ -102,7 +103,8 @@ std::shared_ptr<const layout> panel_model::layout_for(const std::filesystem::pat
     const std::string key = canonical.empty() ? file.string() : canonical.string();
     auto found = layouts_.find(key);
     if (found != layouts_.end()) return found->second;
-    if (!std::filesystem::is_regular_file(file)) {
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) {
         throw input_error(file.string(), 0, "the panel layout file does not exist");
     }
     auto loaded = std::make_shared<const layout>(load_layout(file));
@@ -133,7 +135,7 @@ std::string panel_model::load(const std::string& id, const std::filesystem::path
         if (c.rows_from) {
             const device* names = facility.find(c.rows_from->device);
             if (names == nullptr || names->type == device_type::other) {
-                throw input_error(source->file, c.line,
+                throw input_error(source->file, line_of(*source->source, c.where),
                                   "the rows of list \"" + escaped(c.id) + "\" come from device \"" +
                                       escaped(c.rows_from->device) +
                                       "\", which the facility does not have (or which has no names)");

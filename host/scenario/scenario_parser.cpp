@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 #include "model/input_error.h"
 #include "model/message_text.h"
+#include "model/text_file.h"
 
 namespace vrix_host::scenario {
 
@@ -476,12 +476,9 @@ scenario_file parse_scenario(const std::string& text, const std::string& file,
 }
 
 scenario_file load_scenario(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw input_error(path.string(), 0, "cannot open the scenario file");
-    std::ostringstream content;
-    content << in.rdbuf();
+    const std::string text = read_text_file(path, "the scenario file");
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    return parse_scenario(content.str(), path.string(), folder);
+    return parse_scenario(text, path.string(), folder);
 }
 
 }  // namespace vrix_host::scenario
