@@ -92,11 +92,7 @@ void command_handler::run(context& c, const commands::panel_load& command) {
     // "PS" of the panel that "PI" loaded from the same file shows it as it is.
     if (p == nullptr || !command.show || p->file != file) {
         try {
-            const std::string problem = panels_.load(command.panel, file, facility_);
-            if (!problem.empty()) {
-                c.warn(problem);
-                return;
-            }
+            panels_.load(command.panel, file, facility_);
         } catch (const input_error& error) {
             c.outcome.input_failure = error;
             return;

@@ -112,12 +112,17 @@ std::shared_ptr<const layout> panel_model::layout_for(const std::filesystem::pat
     return loaded;
 }
 
-std::string panel_model::load(const std::string& id, const std::filesystem::path& file,
-                              const facility& facility) {
+void panel_model::load(const std::string& id, const std::filesystem::path& file, const facility& facility) {
     std::shared_ptr<const layout> source = layout_for(file);
     const panel_definition* definition = source->find(id);
     if (definition == nullptr) {
-        return "the layout file " + file.string() + " has no panel " + in_quotes(id);
+        // The script and its layout file do not belong together: nothing the scenario does
+        // can be played on a panel that is not there.
+        std::string known;
+        for (const panel_definition& p : source->panels) known += (known.empty() ? "" : ", ") + in_quotes(p.id);
+        throw input_error(source->file, 0,
+                          "the panel layout file has no panel " + in_quotes(id) +
+                              (known.empty() ? " (it has no panels)" : " (its panels: " + known + ")"));
     }
     panel_state panel;
     panel.id = id;
@@ -147,11 +152,10 @@ std::string panel_model::load(const std::string& id, const std::filesystem::path
     for (panel_state& existing : panels_) {
         if (existing.id == id) {
             existing = std::move(panel);
-            return {};
+            return;
         }
     }
     panels_.push_back(std::move(panel));
-    return {};
 }
 
 panel_state* panel_model::find(std::string_view panel) {

@@ -59,9 +59,9 @@ struct panel_state {
 class panel_model {
 public:
     // Loads panel `id` from the layout file `file` (rows of lists from `facility`), replacing
-    // a panel of that id loaded before. Returns the empty text when done, otherwise why not
-    // (the file lacks the panel). A file that cannot be read or used throws input_error.
-    std::string load(const std::string& id, const std::filesystem::path& file, const facility& facility);
+    // a panel of that id loaded before. A file that cannot be read or used, or that has no
+    // panel `id`, throws input_error naming the file.
+    void load(const std::string& id, const std::filesystem::path& file, const facility& facility);
 
     panel_state* find(std::string_view panel);
     const panel_state* find(std::string_view panel) const;

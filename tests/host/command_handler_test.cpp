@@ -170,6 +170,12 @@ TEST_F(command_handler_test, a_layout_file_that_cannot_be_used_is_an_input_failu
     const command_outcome broken = handler.handle("PI '1' '" + testing::probe_data("bad_layout.vrix_ui") + "'");
     ASSERT_TRUE(broken.input_failure.has_value());
     EXPECT_EQ(broken.input_failure->line(), 9);
+
+    const command_outcome no_panel = handler.handle("PI '3' '" + testing::probe_layout() + "'");
+    EXPECT_FALSE(no_panel.reply.has_value());
+    ASSERT_TRUE(no_panel.input_failure.has_value());
+    EXPECT_EQ(no_panel.input_failure->file(), testing::probe_layout());
+    EXPECT_EQ(no_panel.input_failure->message(), "the panel layout file has no panel '3' (its panels: '1', '2')");
 }
 
 TEST_F(command_handler_test, close_notice) {
