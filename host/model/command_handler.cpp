@@ -1,8 +1,24 @@
 #include "model/command_handler.h"
 
+#include <cctype>
+
 #include "model/message_text.h"
 
 namespace vrix_host {
+
+namespace {
+
+bool same_but_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 struct command_handler::context {
     std::string_view text;
@@ -211,9 +227,20 @@ void command_handler::run(context& c, const commands::timer& command) {
 }
 
 void command_handler::run(context& c, const commands::device_lookup& command) {
-    // An unknown name gets no reply: that is how the host says "not found".
+    // An unknown name gets no reply: that is how the host says "not found". The warning tells
+    // the reader that the facility lacks a device the script looks for.
     const device* d = facility_.find(command.name);
-    if (d != nullptr) c.reply(std::to_string(d->number) + " " + std::to_string(d->second));
+    if (d != nullptr) {
+        c.reply(std::to_string(d->number) + " " + std::to_string(d->second));
+        return;
+    }
+    std::string hint;
+    for (const device& other : facility_.devices()) {
+        if (same_but_case(other.name, command.name)) {
+            hint = " (names are exact: the facility has " + in_quotes(other.name) + ")";
+        }
+    }
+    c.warn("the facility has no device named " + in_quotes(command.name) + hint);
 }
 
 void command_handler::run(context& c, const commands::id_list& command) {
