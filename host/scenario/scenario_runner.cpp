@@ -9,6 +9,7 @@
 #include "model/loader.h"
 #include "model/message_text.h"
 #include "model/panel_table.h"
+#include "scenario/scenario_names.h"
 
 namespace vrix_host::scenario {
 
@@ -92,48 +93,30 @@ private:
         }
     }
 
-    const panel_state& panel(const control_ref& ref) const {
-        const panel_state* p = host_.panels().find(ref.panel);
-        if (p == nullptr) unusable("panel " + in_quotes(ref.panel) + " is not loaded");
-        return *p;
+    // Names resolve against the host as it is now; one that stands for nothing makes the run
+    // unusable at this step.
+    template <class Resolve>
+    decltype(auto) resolved(Resolve resolve) const {
+        try {
+            return resolve(names_);
+        } catch (const name_error& error) {
+            unusable(error.what());
+        }
     }
-
     const control_state& control(const control_ref& ref) const {
-        const control_state* c = panel(ref).find(ref.control);
-        if (c == nullptr) unusable("panel " + in_quotes(ref.panel) + " has no control " + in_quotes(ref.control));
-        return *c;
+        return resolved([&](const scenario_names& n) -> const control_state& { return n.control(ref); });
     }
-
+    const control_state& list(const control_ref& ref) const {
+        return resolved([&](const scenario_names& n) -> const control_state& { return n.list(ref); });
+    }
     int32_t row(const control_state& list, const named_ref& ref) const {
-        if (list.type() != control_type::list) unusable("control " + in_quotes(list.id()) + " is not a list");
-        if (ref.number) return *ref.number;
-        for (std::size_t i = 0; i < list.rows.size(); ++i) {
-            if (list.rows[i] == ref.name) return static_cast<int32_t>(i + 1);
-        }
-        unusable("list " + in_quotes(list.id()) + " has no row " + in_quotes(ref.name));
+        return resolved([&](const scenario_names& n) { return n.row(list, ref); });
     }
-
     const device& router(const named_ref& ref) const {
-        const device* d = ref.number ? host_.facility().find(*ref.number) : host_.facility().find(ref.name);
-        if (d == nullptr || d->type != device_type::router) {
-            unusable("the facility has no router " + (ref.number ? std::to_string(*ref.number) : in_quotes(ref.name)));
-        }
-        return *d;
+        return resolved([&](const scenario_names& n) -> const device& { return n.router(ref); });
     }
-
     int32_t signal(const device& router, int32_t kind, const named_ref& ref) const {
-        const char* what = kind == 0 ? "source" : "destination";
-        const std::vector<std::string>& names = router.entries(kind);
-        if (ref.number) {
-            if (*ref.number < 0 || static_cast<std::size_t>(*ref.number) > names.size()) {
-                unusable("router " + in_quotes(router.name) + " has no " + what + " " + std::to_string(*ref.number));
-            }
-            return *ref.number;
-        }
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == ref.name) return static_cast<int32_t>(i + 1);
-        }
-        unusable("router " + in_quotes(router.name) + " has no " + what + " named " + in_quotes(ref.name));
+        return resolved([&](const scenario_names& n) { return n.signal(router, kind, ref); });
     }
 
     std::vector<std::string> commands_of_last_step() const {
@@ -148,20 +131,14 @@ private:
     // ---- steps -------------------------------------------------------------------------------
 
     void run(const pick_step& s) {
-        const control_state& list = control(s.list);
-        acted(host_.pick(s.list.panel, s.list.control, row(list, s.row), s.force));
+        acted(host_.pick(s.list.panel, s.list.control, row(list(s.list), s.row), s.force));
     }
     void run(const deselect_step& s) {
-        control(s.list);
+        list(s.list);
         acted(host_.clear_selection(s.list.panel, s.list.control, s.force));
     }
     void run(const press_step& s) {
-        const control_state& c = control(s.control);
-        const control_type wanted = s.toggle ? control_type::toggle : control_type::button;
-        if (c.type() != wanted) {
-            unusable("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) + "; '" +
-                     (s.toggle ? "toggle" : "press") + "' works on a " + control_type_name(wanted));
-        }
+        resolved([&](const scenario_names& n) -> const control_state& { return n.pressable(s.control, s.toggle); });
         acted(host_.press(s.control.panel, s.control.control, s.force));
     }
     void run(const event_step& s) {
@@ -197,7 +174,7 @@ private:
         outcome(found == e.enabled, found ? "it is enabled" : "it is disabled");
     }
     void run(const expect_selected& e) {
-        const control_state& list = control(e.list);
+        const control_state& list = this->list(e.list);
         const int32_t wanted = e.row ? row(list, *e.row) : -1;
         const std::string found = list.select == -1 ? "no row is selected"
                                                     : "row " + std::to_string(list.select) + " is selected";
@@ -265,6 +242,7 @@ private:
     emulated_host& host_;
     trace_log& log_;
     std::ostream& out_;
+    scenario_names names_{host_.panels(), host_.facility()};
     const step* current_ = nullptr;
     std::size_t step_start_ = 0;
     std::size_t expectations_ = 0;

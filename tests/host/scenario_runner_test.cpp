@@ -87,6 +87,13 @@ TEST(scenario_runner, names_that_do_not_exist_make_the_run_unusable) {
         {"toggle Button", "t.scenario:1: control 'Button' is a button; 'toggle' works on a toggle"},
         {"route \"No Router\" 1 1", "t.scenario:1: the facility has no router 'No Router'"},
         {"route 7 S9 1", "t.scenario:1: router 'Probe Router' has no source named 'S9'"},
+        // Only the part that does not exist is named.
+        {"route 7 1 0", "t.scenario:1: router 'Probe Router' has no destination 0 (1 to 3)\n"},
+        {"route 7 0 D1", "t.scenario:1: router 'Probe Router' has no source 0 (1 to 4)\n"},
+        {"route 7 S1 4", "t.scenario:1: router 'Probe Router' has no destination 4 (1 to 3)\n"},
+        {"pick List 0", "t.scenario:1: list 'List' has no row 0 (it has 3)"},
+        {"expect selected List 4", "t.scenario:1: list 'List' has no row 4 (it has 3)"},
+        {"pick Button 1", "t.scenario:1: control 'Button' is a button, not a list"},
         {"expect crosspoint 7 9 none", "t.scenario:1: router 'Probe Router' has no destination 9"},
         {"expect answer none", "t.scenario:1: 'expect answer' needs a 'query' before it"},
         {"panel 2\nexpect text Other \"\"", "t.scenario:2: panel '2' is not loaded"},
