@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <sstream>
+#include <string_view>
 
 #include "model/input_error.h"
 #include "model/message_text.h"
@@ -223,7 +224,11 @@ public:
     scenario_reader(const std::string& text, const std::string& file, const std::filesystem::path& folder) {
         result_.file = file;
         result_.folder = folder;
-        std::istringstream in(text);
+        // Editors may put a UTF-8 byte-order mark at the start of the file; it is no part of
+        // the first line, as a CR before a line end is none of its line.
+        constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+        const std::size_t skip = text.compare(0, byte_order_mark.size(), byte_order_mark) == 0 ? byte_order_mark.size() : 0;
+        std::istringstream in(text.substr(skip));
         std::string line;
         while (std::getline(in, line)) lines_.push_back(line);
     }
