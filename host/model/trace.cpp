@@ -1,5 +1,7 @@
 #include "model/trace.h"
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "model/message_text.h"
@@ -56,7 +58,20 @@ std::string text_trace_writer::format(const trace_event& e) {
     case trace_kind::warning: return "!! warning: " + e.text;
     case trace_kind::breach: return "!! BREACH: " + e.text;
     case trace_kind::step: return "== " + e.origin + ": " + e.text;
-    case trace_kind::note: return "-- " + e.text;
+    case trace_kind::note: {
+        // A note may run over several lines (a scenario's "\n"): each line carries the mark.
+        std::string_view text = e.text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        std::string line = "-- ";
+        for (char c : text) {
+            if (c == '\n') {
+                line += "\n-- ";
+            } else if (c != '\r') {
+                line += c;
+            }
+        }
+        return line;
+    }
     case trace_kind::expectation:
         if (e.passed) return "   ok   " + e.text;
         return "   FAIL " + e.origin + ": " + e.text + (e.detail.empty() ? "" : ": " + e.detail);
