@@ -433,35 +433,6 @@ private:
 
 }  // namespace
 
-namespace {
-
-// '*' in `pattern` stands for any run of characters, none included.
-bool glob_matches(const std::string& pattern, std::size_t p, const std::string& text, std::size_t t) {
-    while (p < pattern.size()) {
-        if (pattern[p] == '*') {
-            for (std::size_t k = t; k <= text.size(); ++k) {
-                if (glob_matches(pattern, p + 1, text, k)) return true;
-            }
-            return false;
-        }
-        if (t == text.size() || text[t] != pattern[p]) return false;
-        ++p;
-        ++t;
-    }
-    return t == text.size();
-}
-
-}  // namespace
-
-bool command_pattern::matches(const std::string& command) const {
-    switch (how) {
-    case kind::exact: return command == text;
-    case kind::like: return glob_matches(text, 0, command, 0);
-    case kind::any: return true;
-    }
-    return false;
-}
-
 bool is_expectation(const action& what) {
     return std::visit(
         [](const auto& a) {

@@ -196,9 +196,12 @@ private:
     }
     void run(const expect_commands& e) {
         const std::vector<std::string> sent = commands_of_last_step();
-        const bool matched = matches(e.commands, 0, sent, 0);
-        std::string detail = "the last step sent " + std::to_string(sent.size()) + " command(s):";
-        for (const std::string& c : sent) detail += "\n          " + in_quotes(c, 400);
+        const bool matched = commands_match(e.commands, sent);
+        std::string detail;
+        if (!matched) {
+            detail = "the last step sent " + std::to_string(sent.size()) + " command(s); expected (-) against sent (+):";
+            for (const std::string& line : commands_diff(e.commands, sent)) detail += "\n          " + line;
+        }
         outcome(matched, detail);
     }
     void run(const expect_answer& e) {
@@ -221,20 +224,6 @@ private:
     void run(const expect_timer& e) {
         const bool running = host_.timers().running(e.id);
         outcome(running == e.running, running ? "it is running" : "it is stopped");
-    }
-
-    // Whether `sent` from `j` on matches `wanted` from `i` on; "..." in `wanted` stands for any
-    // run of commands, none included.
-    static bool matches(const std::vector<command_pattern>& wanted, std::size_t i,
-                        const std::vector<std::string>& sent, std::size_t j) {
-        if (i == wanted.size()) return j == sent.size();
-        if (wanted[i].how == command_pattern::kind::any) {
-            for (std::size_t k = j; k <= sent.size(); ++k) {
-                if (matches(wanted, i + 1, sent, k)) return true;
-            }
-            return false;
-        }
-        return j < sent.size() && wanted[i].matches(sent[j]) && matches(wanted, i + 1, sent, j + 1);
     }
 
     const scenario_file& scenario_;

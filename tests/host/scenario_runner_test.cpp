@@ -61,9 +61,24 @@ TEST(scenario_runner, command_sequences_with_wildcards) {
     EXPECT_EQ(run("press Button\nexpect commands\nend\n").status, exit_failed);
     const run_outcome r = run("press Button\nexpect commands\n \"AS\"\nend\n");
     EXPECT_EQ(r.status, exit_failed);
-    EXPECT_NE(r.out.find("the last step sent 1 command(s):\n          'TP 'text=1/Button/press/' '1' 'Event''"),
+    EXPECT_NE(r.out.find("   FAIL t.scenario:2: expect commands: the last step sent 1 command(s); expected (-) against "
+                         "sent (+):\n"
+                         "          - \"AS\"\n"
+                         "          + \"TP 'text=1/Button/press/' '1' 'Event'\"\n"),
               std::string::npos)
         << r.out;
+}
+
+TEST(scenario_runner, many_wildcards_do_not_stall_the_run) {
+    // Backtracking would try every way to share the text among the stars, and the commands
+    // among the "..." lines.
+    std::string many_runs = "press Button\nexpect commands\n";
+    for (int k = 0; k < 24; ++k) many_runs += "  ...\n";
+    many_runs += "  \"not sent\"\nend\n";
+    const run_outcome r = run("press Button\nexpect not-sent like \"************Z\"\n" + many_runs);
+    EXPECT_EQ(r.status, exit_failed) << r.out;
+    EXPECT_NE(r.out.find("   ok   expect not-sent like \"************Z\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("          - \"not sent\"\n"), std::string::npos) << r.out;
 }
 
 TEST(scenario_runner, a_breach_fails_the_run_and_warnings_only_when_strict) {
