@@ -158,6 +158,15 @@ void panel_model::load(const std::string& id, const std::filesystem::path& file,
     panels_.push_back(std::move(panel));
 }
 
+std::vector<std::string> panel_model::load_all(const std::filesystem::path& file, const facility& facility) {
+    std::vector<std::string> ids;
+    for (const panel_definition& p : layout_for(file)->panels) {
+        load(p.id, file, facility);
+        ids.push_back(p.id);
+    }
+    return ids;
+}
+
 panel_state* panel_model::find(std::string_view panel) {
     for (panel_state& p : panels_) {
         if (p.id == panel) return &p;

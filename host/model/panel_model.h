@@ -62,6 +62,8 @@ public:
     // a panel of that id loaded before. A file that cannot be read or used, or that has no
     // panel `id`, throws input_error naming the file.
     void load(const std::string& id, const std::filesystem::path& file, const facility& facility);
+    // Loads every panel of the layout file, as `load` does each; returns their ids in file order.
+    std::vector<std::string> load_all(const std::filesystem::path& file, const facility& facility);
 
     panel_state* find(std::string_view panel);
     const panel_state* find(std::string_view panel) const;
