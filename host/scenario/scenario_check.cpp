@@ -144,6 +144,10 @@ private:
 
 }  // namespace
 
+std::size_t check_names(const scenario_file& scenario, const scenario_names& names, std::ostream& out) {
+    return checker(scenario, names, out).check();
+}
+
 int check_scenario(const std::optional<scenario_file>& scenario, const check_settings& settings, std::ostream& out,
                    std::ostream& err) {
     const std::vector<fs::path> layouts = settings.layouts.empty() ? layouts_in(settings.layout_dir) : settings.layouts;
@@ -185,7 +189,7 @@ int check_scenario(const std::optional<scenario_file>& scenario, const check_set
     if (!scenario) return exit_passed;
 
     const scenario_names names(panels, devices, "is not in " + layout_names);
-    const std::size_t problems = checker(*scenario, names, out).check();
+    const std::size_t problems = check_names(*scenario, names, out);
     out << scenario->file << ": " << scenario->steps.size() << " step(s) checked against " << layout_names << " and "
         << settings.facility.filename().string() << ": "
         << (problems == 0 ? "every name resolves" : std::to_string(problems) + " name(s) do not resolve") << "\n";

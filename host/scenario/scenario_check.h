@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scenario/scenario.h"
+#include "scenario/scenario_names.h"
 
 namespace vrix_host::scenario {
 
@@ -27,5 +28,9 @@ struct check_settings {
 // goes to `err`).
 int check_scenario(const std::optional<scenario_file>& scenario, const check_settings& settings, std::ostream& out,
                    std::ostream& err);
+
+// The check itself: writes each name of `scenario` that does not resolve against `names` to
+// `out` as "FILE:LINE: what is wrong" and returns how many there were.
+std::size_t check_names(const scenario_file& scenario, const scenario_names& names, std::ostream& out);
 
 }  // namespace vrix_host::scenario
