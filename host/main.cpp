@@ -31,6 +31,9 @@
 #include "scenario/scenario_check.h"
 #include "scenario/scenario_parser.h"
 #include "scenario/scenario_runner.h"
+#if defined(VRIX_HOST_SERVE)
+#include "serve/serve_command.h"
+#endif
 
 namespace {
 
@@ -82,6 +85,8 @@ hand-backs (no fault).
 const char* const footer = R"(Example, the J8 panel's demo on the default facility:
   vrix_host run panels/J8/j8_xy/scenarios/demo.scenario
   vrix_host check panels/J8/j8_xy/scenarios/demo.scenario --list
+The J8 panel live in a web page (vrix_host serve --help):
+  vrix_host serve
 
 Exit status:
   0  every expectation held and the protocol ledger is clean
@@ -176,18 +181,30 @@ Exit status:
   0  every name resolves
   2  a name does not resolve, or a scenario, facility or layout file cannot be used)");
 
+#if defined(VRIX_HOST_SERVE)
+    const serve::serve_command serve(app, here, J8_PANEL_LIBRARY);
+#else
+    CLI::App* serve = app.add_subcommand("serve", "Not in this build: the panel in a web page");
+    serve->allow_extras();
+#endif
+
     // CLI11 would answer a missing command, and a word that is not one, with "A subcommand is
     // required".
+    std::string commands;
+    const std::vector<CLI::App*> subcommands = app.get_subcommands([](CLI::App*) { return true; });
+    for (std::size_t i = 0; i < subcommands.size(); ++i) {
+        commands += (i == 0 ? "'" : i + 1 == subcommands.size() ? " or '" : ", '") + subcommands[i]->get_name() + "'";
+    }
     if (argc < 2) {
-        std::cerr << "vrix_host: give a command: 'run' or 'check' (vrix_host --help)\n";
+        std::cerr << "vrix_host: give a command: " << commands << " (vrix_host --help)\n";
         return scenario::exit_unusable;
     }
     if (argv[1][0] != '-') {
         try {
             app.get_subcommand(argv[1]);
         } catch (const CLI::OptionNotFound&) {
-            std::cerr << "vrix_host: '" << escaped(argv[1], 60) << "' is not a command; the commands are 'run' and "
-                      << "'check' (vrix_host --help)\n";
+            std::cerr << "vrix_host: '" << escaped(argv[1], 60) << "' is not a command; the commands are " << commands
+                      << " (vrix_host --help)\n";
             return scenario::exit_unusable;
         }
     }
@@ -197,6 +214,14 @@ Exit status:
         const int status = app.exit(error);
         return status == 0 ? 0 : scenario::exit_unusable;
     }
+#if defined(VRIX_HOST_SERVE)
+    if (serve.chosen()) return serve.run();
+#else
+    if (serve->parsed()) {
+        std::cerr << "vrix_host: this build has no 'serve' (the Windows form leaves it out); use 'run'\n";
+        return scenario::exit_unusable;
+    }
+#endif
 
     if (check->parsed()) {
         if (check_path.empty() && !list) {

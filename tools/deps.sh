@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages this project builds with are installed.
-#   tools/deps.sh [GROUP...]   groups: base (always), windows
+#   tools/deps.sh [GROUP...]   groups: base (always), windows, browser
 # As root, missing packages are installed with apt-get; otherwise the exact apt-get line to run
 # is printed and the script fails.
 set -euo pipefail
 
-base=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev binutils
-      libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+base=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev binutils pkgconf
+      libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev
+      libcpp-httplib-dev)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32)
+# The browser test: Debian's headless Chromium; Node.js and npm from Debian unless a node and
+# an npm are there already.
+browser=(chromium-headless-shell)
+command -v node >/dev/null || browser+=(nodejs)
+command -v npm >/dev/null || browser+=(npm)
 
 wanted=("${base[@]}")
 needs_i386=0
@@ -15,7 +21,8 @@ for group in "$@"; do
   case "$group" in
     base) ;;
     windows) wanted+=("${windows[@]}"); needs_i386=1 ;;
-    *) echo "deps.sh: unknown package group '$group' (known: base, windows)" >&2; exit 2 ;;
+    browser) wanted+=("${browser[@]}") ;;
+    *) echo "deps.sh: unknown package group '$group' (known: base, windows, browser)" >&2; exit 2 ;;
   esac
 done
 

@@ -2,9 +2,10 @@
 # Builds every preset and runs all the tests: native (g++), 32-bit (g++ -m32) and the
 # sanitizer build (clang++ with AddressSanitizer and UndefinedBehaviorSanitizer); the main job
 # (tools/run-demo.sh) as a user runs it, from another folder; every fuzz target for a few
-# seconds (tools/fuzz.sh; VRIX_FUZZ_SECONDS sets how many, 8 unless given); then the Windows
-# form under wine (tools/test-windows.sh). Every part runs even when one before it failed; the
-# last line is the verdict, naming each part's result.
+# seconds (tools/fuzz.sh; VRIX_FUZZ_SECONDS sets how many, 8 unless given); the live panel in
+# headless Chromium (tools/test-browser.sh); then the Windows form under wine
+# (tools/test-windows.sh). Every part runs even when one before it failed; the last line is
+# the verdict, naming each part's result.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -41,6 +42,7 @@ rm -rf "$demo"
 echo "== fuzz: every target for ${VRIX_FUZZ_SECONDS:-8} s"
 if bash tools/fuzz.sh "${VRIX_FUZZ_SECONDS:-8}"; then record fuzz passed; else record fuzz FAILED; fi
 
+if bash tools/test-browser.sh; then record browser passed; else record browser FAILED; fi
 if bash tools/test-windows.sh; then record windows passed; else record windows FAILED; fi
 
 verdict=""

@@ -104,6 +104,41 @@ control_definition read_control(const json_node& node, const panel_definition& p
     return c;
 }
 
+// "#rgb" or "#rrggbb".
+bool is_colour(const std::string& text) {
+    if ((text.size() != 4 && text.size() != 7) || text[0] != '#') return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+// A statesheet is a description of its look, or {"look", "face", "text"} with the colours
+// that a drawn panel gives it.
+statesheet_style read_statesheet(const std::string& name, const json_node& node) {
+    const std::string what = "statesheet \"" + escaped(name) + "\"";
+    statesheet_style style;
+    if (node.value().is_string()) {
+        style.look = node.as_string("the look of " + what);
+        return style;
+    }
+    if (!node.value().is_object()) {
+        node.fail_expected("the look of " + what + " (a text, or {\"look\", \"face\", \"text\"})");
+    }
+    node.require_object("the look of " + what, {"look", "face", "text"});
+    if (node.has("look")) style.look = node.member("look", what).as_string("the description of " + what);
+    for (const auto& [key, slot] : {std::pair{"face", &style.face}, std::pair{"text", &style.text}}) {
+        if (!node.has(key)) continue;
+        const json_node colour = node.member(key, what);
+        *slot = colour.as_string("the " + std::string(key) + " colour of " + what);
+        if (!is_colour(*slot)) {
+            colour.fail_expected("the " + std::string(key) + " colour of " + what + " as \"#rgb\" or \"#rrggbb\"");
+        }
+    }
+    return style;
+}
+
 panel_definition read_panel(const json_node& node, const std::filesystem::path& image_root) {
     node.require_object("a panel", {"id", "title", "statesheets", "images", "controls"});
     panel_definition p;
@@ -112,7 +147,7 @@ panel_definition read_panel(const json_node& node, const std::filesystem::path& 
     if (node.has("title")) p.title = node.member("title", what).as_string("the title of " + what);
     if (node.has("statesheets")) {
         for (const auto& [name, look] : node.member("statesheets", what).members("the statesheets of " + what)) {
-            p.statesheets[name] = look.as_string("the look of statesheet \"" + escaped(name) + "\"");
+            p.statesheets[name] = read_statesheet(name, look);
         }
     }
     if (node.has("images")) {

@@ -45,10 +45,18 @@ struct control_definition {
     json_path where;                      // where the control is in the file (see line_of)
 };
 
+// A statesheet's look, for a drawn panel: a description, and the colours of the control's face
+// and text ("#rgb" or "#rrggbb"; empty where the layout gives none: the usual look).
+struct statesheet_style {
+    std::string look;
+    std::string face;
+    std::string text;
+};
+
 struct panel_definition {
     std::string id;
     std::string title;
-    std::map<std::string, std::string> statesheets;  // name -> what the look is
+    std::map<std::string, statesheet_style> statesheets;  // by name
     std::vector<std::string> images;                 // paths as the script names them
     std::vector<control_definition> controls;        // in file order: "XI" lists them so
 

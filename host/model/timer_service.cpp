@@ -24,6 +24,14 @@ std::vector<int32_t> timer_service::running_ids() const {
     return ids;
 }
 
+std::optional<int64_t> timer_service::next_due() const {
+    std::optional<int64_t> next;
+    for (const auto& [id, t] : timers_) {
+        if (!next || t.due < *next) next = t.due;
+    }
+    return next;
+}
+
 bool timer_service::advance(int64_t ms, const std::function<void(int32_t id)>& fire) {
     const int64_t until = now_ + (ms > 0 ? ms : 0);
     for (int64_t ticks = 0;; ++ticks) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace vrix_host {
@@ -24,6 +25,9 @@ public:
     bool running(int32_t id) const { return timers_.count(id) != 0; }
     int32_t interval(int32_t id) const;
     std::vector<int32_t> running_ids() const;
+    // The time of the next tick due, none when no timer runs: where a front end that steps the
+    // clock from tick to tick moves it to.
+    std::optional<int64_t> next_due() const;
 
     // Moves the clock `ms` forward. For each tick due up to then, in time order, the clock
     // stands at the tick's time and `fire` runs with the timer's id; `fire` may start and stop

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "command_pieces.h"
 #include "vrix_client_callback.h"
 #include "vrix_string.h"
 #include "vrix_views.h"
@@ -80,8 +81,9 @@ public:
     // and one diagnostic line. Without host or reply `out` is the empty text.
     void textGet(const vrix_string& property, const vrix_string& panel,
                  const vrix_string& control, vrix_string& out);
-    // Fills "%1".."%9" of `format` in order and writes the text, unchanged and without a line
-    // end, to the debugger output. Sends nothing to the host.
+    // Fills %1 of `format` with a1, %2 with a2 and so on to %9 with a9, wherever each sits in
+    // the format (a number the format lacks takes nothing), and writes the text, unchanged and
+    // without a line end, to the debugger output. Sends nothing to the host.
     void debugOut(const vrix_string& format, const vrix_string& a1, const vrix_string& a2,
                   const vrix_string& a3, const vrix_string& a4, const vrix_string& a5,
                   const vrix_string& a6, const vrix_string& a7, const vrix_string& a8,
@@ -102,4 +104,8 @@ public:
     vrix_client_callback* host;  // not owned; may be null
     vrix_string path;            // the directory prefix of panel layout files
     bool alarmRelay;             // control events go through the alarm relay first
+
+private:
+    // The fixed pieces of command texts, made once with the helper (see command_pieces.h).
+    const command_pieces pieces;
 };

@@ -1,6 +1,11 @@
 // The command operations: each builds one command text, sends it with CB_COMMAND and treats
 // the host's reply as the command language says. Without a host nothing is sent (send and
 // release do nothing then).
+//
+// A text made of pieces is built in one value: it starts as the verb piece and every further
+// piece is appended to it with +=, so that no piece is copied twice and no value is made for a
+// partial text. The pieces between fields, and the formats filled with arg, are the helper's
+// own values (command_pieces.h).
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -35,33 +40,48 @@ void sendNumeric(Print print, Deliver deliver) {
 
 // "verb 'panel' 'target'" and, only when extra is not empty, " 'extra'". The target is the
 // file alone when `path` is empty, else path, one "/" and the file, whatever path ends with.
-vrix_string panelFileCommand(const char* verbPiece, const vrix_string& panel,
-                             const vrix_string& path, const vrix_string& file,
-                             const vrix_string& extra) {
-    vrix_string text = verbPiece + panel + "' '";
+vrix_string panelFileCommand(const command_pieces& pieces, const char* verbPiece,
+                             const vrix_string& panel, const vrix_string& path,
+                             const vrix_string& file, const vrix_string& extra) {
+    vrix_string text = verbPiece + panel;
+    text += pieces.fieldBreak;
     if (path.length() != 0) {
-        text += path + "/" + file;
-    } else {
-        text += file;
+        text += path;
+        text += pieces.pathSeparator;
     }
-    text += "'";
-    if (extra.length() != 0) text += " '" + extra + "'";
+    text += file;
+    text += pieces.closingQuote;
+    if (extra.length() != 0) {
+        text += pieces.openingField;
+        text += extra;
+        text += pieces.closingQuote;
+    }
+    return text;
+}
+
+// "verb 'first' 'second'": the verb piece ends with the opening quote of the first field.
+vrix_string twoFieldCommand(const command_pieces& pieces, const char* verbPiece,
+                            const vrix_string& first, const vrix_string& second) {
+    vrix_string text = verbPiece + first;
+    text += pieces.fieldBreak;
+    text += second;
+    text += pieces.closingQuote;
     return text;
 }
 
 }  // namespace
 
 void vrix_script_helper::controlDisable(const vrix_string& panel, const vrix_string& control) {
-    send("CD '" + panel + "' '" + control + "'");
+    send(twoFieldCommand(pieces, "CD '", panel, control));
 }
 
 void vrix_script_helper::controlEnable(const vrix_string& panel, const vrix_string& control) {
-    send("CE '" + panel + "' '" + control + "'");
+    send(twoFieldCommand(pieces, "CE '", panel, control));
 }
 
 bool vrix_script_helper::panelInit(const vrix_string& panel, const vrix_string& file,
                                    const vrix_string& extra) {
-    const vrix_string text = panelFileCommand("PI '", panel, path, file, extra);
+    const vrix_string text = panelFileCommand(pieces, "PI '", panel, path, file, extra);
     if (host == nullptr) return true;
     // The reply only says whether the host answered; it is the host's and is not handed back.
     return send(text) != nullptr;
@@ -69,7 +89,7 @@ bool vrix_script_helper::panelInit(const vrix_string& panel, const vrix_string& 
 
 bool vrix_script_helper::panelShow(const vrix_string& panel, const vrix_string& file,
                                    const vrix_string& extra) {
-    const vrix_string text = panelFileCommand("PS '", panel, path, file, extra);
+    const vrix_string text = panelFileCommand(pieces, "PS '", panel, path, file, extra);
     if (host == nullptr) return true;
     return send(text) != nullptr;
 }
@@ -78,19 +98,18 @@ void vrix_script_helper::routerCrosspoint(int32_t device, int32_t source, int32_
                                           const vrix_string& extra, bool flag) {
     // One arg per placeholder, in placeholder order; the extra text follows the comma inside
     // the quoted fourth field.
-    const vrix_string text = vrix_string("RC %1 %2 %3 ',%4' %5")
-                                 .arg(device, 0, 0, 10)
+    const vrix_string text = pieces.crosspointFormat.arg(device, 0, 0, 10)
                                  .arg(source, 0, 0, 10)
                                  .arg(destination, 0, 0, 10)
                                  .arg(extra)
-                                 .arg(flag ? "1" : "0");
+                                 .arg(flag ? pieces.flagSet : pieces.flagClear);
     send(text);
 }
 
 void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
                                     vrix_string& out) {
     const vrix_string text =
-        vrix_string("RN %1 %2 %3").arg(device, 0, 0, 10).arg(kind, 0, 0, 10).arg(index, 0, 0, 10);
+        pieces.routerNameFormat.arg(device, 0, 0, 10).arg(kind, 0, 0, 10).arg(index, 0, 0, 10);
     if (host == nullptr) return;
     void* reply = send(text);
     // The reply goes back in every case, a null one included, and after it has been copied.
@@ -117,12 +136,26 @@ void vrix_script_helper::routerRegister(int32_t device, int32_t first, int32_t l
 
 void vrix_script_helper::textPut(const vrix_string& property, const vrix_string& value,
                                  const vrix_string& panel, const vrix_string& control) {
-    send("TP '" + property + "=" + value + "' '" + panel + "' '" + control + "'");
+    vrix_string text = "TP '" + property;
+    text += pieces.equals;
+    text += value;
+    text += pieces.fieldBreak;
+    text += panel;
+    text += pieces.fieldBreak;
+    text += control;
+    text += pieces.closingQuote;
+    send(text);
 }
 
 void vrix_script_helper::textPut(const vrix_string& assignment, const vrix_string& panel,
                                  const vrix_string& control) {
-    send("TP '" + assignment + "' '" + panel + "' '" + control + "'");
+    vrix_string text = "TP '" + assignment;
+    text += pieces.fieldBreak;
+    text += panel;
+    text += pieces.fieldBreak;
+    text += control;
+    text += pieces.closingQuote;
+    send(text);
 }
 
 void vrix_script_helper::timerStart(int32_t id, int32_t interval) {

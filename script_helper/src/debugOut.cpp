@@ -15,8 +15,9 @@ void vrix_script_helper::debugOut(const vrix_string& format, const vrix_string& 
                                   const vrix_string& a4, const vrix_string& a5,
                                   const vrix_string& a6, const vrix_string& a7,
                                   const vrix_string& a8, const vrix_string& a9) {
-    // Nine fills in order, "%1" to "%9"; a fill with no placeholder left changes nothing, and
-    // text put in by one fill is not searched for placeholders by the next.
+    // Nine fills in order: the k-th argument goes to %k, and a fill whose number the format
+    // lacks changes nothing; text put in by one fill is not searched for placeholders by the
+    // next.
     const vrix_string line =
         format.arg(a1).arg(a2).arg(a3).arg(a4).arg(a5).arg(a6).arg(a7).arg(a8).arg(a9);
     // Written as it is: no prefix, time stamp or line end.

@@ -1,10 +1,39 @@
 // decodeVRIXString: the quoted reply tokenizer. One walk over its own copy of the text turns
 // every delimiter into a terminator and points a token at each field that starts behind one.
+// The walk does not test the characters of a field one by one: outside quotes it scans for the
+// next space or quote eight characters at a time, inside quotes for the closing quote alone.
 #include "decodeVRIXString.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "dottedCommandRecord.h"
+
+namespace {
+
+// The position of the first space or `quote` at or after `from` in the `length` characters at
+// `text`; `length` when there is none. A word of eight characters holds one of the two exactly
+// when the word XORed with that character repeated has a zero byte, which the usual borrow test
+// tells for all eight at once; only the word that holds it is then walked.
+std::size_t nextDelimiter(const char* text, std::size_t from, std::size_t length, char quote) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    const uint64_t spaces = ones * static_cast<unsigned char>(' ');
+    const uint64_t quotes = ones * static_cast<unsigned char>(quote);
+    std::size_t at = from;
+    while (length - at >= 8) {
+        uint64_t word;
+        std::memcpy(&word, text + at, sizeof word);
+        const uint64_t space = word ^ spaces;
+        const uint64_t quoted = word ^ quotes;
+        if ((((space - ones) & ~space) | ((quoted - ones) & ~quoted)) & highs) break;
+        at += 8;
+    }
+    while (at < length && text[at] != ' ' && text[at] != quote) ++at;
+    return at;
+}
+
+}  // namespace
 
 decodeVRIXString::decodeVRIXString(const char* text, char quoteCharacter) : quote(quoteCharacter) {
     parse(text);
@@ -24,32 +53,42 @@ void decodeVRIXString::parse(const char* text) {
     std::memcpy(buffer, text, length + 1);
 
     // Token 0 starts at the first character, whatever it is: a text that begins with a space
-    // or a quote has an empty first token.
+    // or a quote has an empty first token. Every other token starts right behind a delimiter,
+    // which has become a terminator by then. No slot beyond the 32 is ever written: when a
+    // 33rd token would start, the walk ends and the rest of the text belongs to no token.
     tokens[0] = buffer;
     count = 1;
+    const auto startsToken = [this](std::size_t at) {
+        if (count == maxTokens) return false;
+        tokens[count++] = buffer + at;
+        return true;
+    };
+
+    std::size_t at = 0;
     bool insideQuotes = false;
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = buffer[i];
-        const bool afterTerminator = i > 0 && buffer[i - 1] == '\0';
-        bool starts = false;
-        if (!insideQuotes && c == quote) {
-            buffer[i] = '\0';
-            insideQuotes = true;
-        } else if (!insideQuotes && c == ' ') {
-            buffer[i] = '\0';
-        } else if (insideQuotes && c == quote) {
-            buffer[i] = '\0';
-            insideQuotes = false;
-            // Two adjacent quotes: an empty quoted field, which is a token of its own.
-            starts = afterTerminator;
-        } else {
+    while (at < length) {
+        if (!insideQuotes) {
             // Only spaces and quotes are special; tabs and every other character are ordinary.
-            starts = afterTerminator;
+            const char c = buffer[at];
+            if (c == quote || c == ' ') {
+                buffer[at++] = '\0';
+                insideQuotes = c == quote;
+                continue;
+            }
+            if (at > 0 && !startsToken(at)) return;
+            at = nextDelimiter(buffer, at + 1, length, quote);
+            continue;
         }
-        if (!starts) continue;
-        // No slot beyond the 32 is ever written: the rest of the text belongs to no token.
-        if (count == maxTokens) break;
-        tokens[count] = buffer + i;
-        ++count;
+        // Right behind an opening quote a token starts, spaces and all; a closing quote at
+        // once makes it an empty token of its own. A field without a closing quote runs to the
+        // end of the text.
+        if (!startsToken(at)) return;
+        const void* closing = buffer[at] == quote
+                                  ? buffer + at
+                                  : std::memchr(buffer + at + 1, quote, length - at - 1);
+        if (closing == nullptr) return;
+        at = static_cast<std::size_t>(static_cast<const char*>(closing) - buffer);
+        buffer[at++] = '\0';
+        insideQuotes = false;
     }
 }

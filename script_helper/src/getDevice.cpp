@@ -37,7 +37,7 @@ bool vrix_script_helper::getDevice(vrix_string name, int32_t* first, int32_t* se
     if (second != nullptr) *second = 0;
     if (host == nullptr) return false;
 
-    void* reply = send(vrix_string("SD '%1'").arg(name));
+    void* reply = send(pieces.deviceFormat.arg(name));
     if (reply == nullptr) return false;  // nothing to hand back
     reply_guard handBack([this, reply] { release(reply); });
 

@@ -3,7 +3,7 @@
 
 vrix_stringlist vrix_script_helper::getIdList(const vrix_string& panel,
                                               const vrix_string& prefix) {
-    const vrix_string command = vrix_string("XI '%1' '%2'").arg(panel).arg(prefix);
+    const vrix_string command = pieces.idListFormat.arg(panel).arg(prefix);
     if (host == nullptr) return vrix_stringlist();
 
     // Holds the reply until it is handed back, so that it goes back to the host once, also when

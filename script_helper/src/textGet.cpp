@@ -16,8 +16,12 @@ const char mismatchFormat[] =
 void vrix_script_helper::textGet(const vrix_string& property, const vrix_string& panel,
                                  const vrix_string& control, vrix_string& out) {
     // The panel comes first and the property last, although the property is the first argument.
-    const vrix_string command =
-        "TG '" + panel + "' '" + control + "' '" + property + "'";
+    vrix_string command = "TG '" + panel;
+    command += pieces.fieldBreak;
+    command += control;
+    command += pieces.fieldBreak;
+    command += property;
+    command += pieces.closingQuote;
     if (host == nullptr) {
         out = "";
         return;

@@ -31,6 +31,24 @@ TEST(DebugOut, FillsNinePlaceholdersInOrder) {
     EXPECT_EQ(lineOf("%3 %2 %1", "x", "y", "z"), lines{"z y x"});
 }
 
+// The k-th argument goes to %k also where the format skips numbers or repeats one.
+TEST(DebugOut, GappedAndRepeatedFormatsTakeTheirOwnArguments) {
+    const struct {
+        const char* format;
+        const char* line;
+    } cases[] = {
+        {"[%2]", "[b]"},
+        {"%9-%1", "i-a"},
+        {"%1 %3 %9", "a c i"},
+        {"%5%5 %4", "ee d"},
+        {"%8", "h"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lineOf(c.format, "a", "b", "c", "d", "e", "f", "g", "h", "i"), lines{c.line})
+            << c.format;
+    }
+}
+
 TEST(DebugOut, WritesTheTextUnchanged) {
     EXPECT_EQ(lineOf("no line end"), lines{"no line end"});
     EXPECT_EQ(lineOf(""), lines{""});

@@ -39,10 +39,44 @@ TEST(layout, the_j8_layout_offers_every_control_of_the_panel) {
     EXPECT_EQ(panel->controls.size(), std::size(controls));
     EXPECT_TRUE(panel->has_image("/images/EnabledTick.png"));
     EXPECT_TRUE(panel->has_image("/images/DisabledTick.png"));
-    EXPECT_EQ(panel->statesheets.count("QX_TakeHigh"), 1u);
-    EXPECT_EQ(panel->statesheets.count("QX_TakeLow"), 1u);
+    ASSERT_EQ(panel->statesheets.count("QX_TakeHigh"), 1u);
+    ASSERT_EQ(panel->statesheets.count("QX_TakeLow"), 1u);
+    // The two looks of the flashing Take differ, so that a drawn panel shows the flash.
+    const statesheet_style& high = panel->statesheets.at("QX_TakeHigh");
+    const statesheet_style& low = panel->statesheets.at("QX_TakeLow");
+    EXPECT_FALSE(high.face.empty());
+    EXPECT_FALSE(low.face.empty());
+    EXPECT_NE(high.face, low.face);
+    EXPECT_NE(high.text, low.text);
     EXPECT_EQ(panel->find("Sources")->rows_from->device, "J8 Package Names");
     EXPECT_EQ(panel->find("Destinations")->rows_from->kind, 1);
+}
+
+TEST(layout, a_statesheet_is_a_description_or_a_look_with_colours) {
+    const layout l = parse_layout(R"({"format": "vrix_ui 1", "panels": [{"id": "1",
+        "statesheets": {"Plain": "the usual look",
+                        "Lit": {"look": "lit", "face": "#ff0", "text": "#102030"},
+                        "Bare": {}},
+        "controls": []}]})",
+                                  "l.ui", "");
+    const auto& sheets = l.find("1")->statesheets;
+    const struct {
+        const char* name;
+        const char* look;
+        const char* face;
+        const char* text;
+    } cases[] = {
+        {"Plain", "the usual look", "", ""},
+        {"Lit", "lit", "#ff0", "#102030"},
+        {"Bare", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(sheets.count(c.name), 1u) << c.name;
+        const statesheet_style& s = sheets.at(c.name);
+        EXPECT_EQ(s.look, c.look) << c.name;
+        EXPECT_EQ(s.face, c.face) << c.name;
+        EXPECT_EQ(s.text, c.text) << c.name;
+    }
 }
 
 TEST(layout, faulty_layouts_name_the_line_and_what_was_expected) {
@@ -73,6 +107,14 @@ TEST(layout, faulty_layouts_name_the_line_and_what_was_expected) {
          "l.ui:3: expected the geometry of control \"a\" as [x, y, width, height], found an array"},
         {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"controls\": []},\n {\"id\": \"1\", \"controls\": []}]}",
          "l.ui:3: panel \"1\" is listed twice"},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"statesheets\": {\"Lit\":\n  {\"face\": \"red\"}}, \"controls\": []}]}",
+         "l.ui:3: expected the face colour of statesheet \"Lit\" as \"#rgb\" or \"#rrggbb\", found \"red\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"statesheets\": {\"Lit\":\n  {\"text\": \"#12345g\"}}, \"controls\": []}]}",
+         "l.ui:3: expected the text colour of statesheet \"Lit\" as \"#rgb\" or \"#rrggbb\", found \"#12345g\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"statesheets\": {\"Lit\":\n  {\"glow\": \"#fff\"}}, \"controls\": []}]}",
+         "l.ui:3: unknown key \"glow\" in the look of statesheet \"Lit\""},
+        {"{\"format\": \"vrix_ui 1\", \"panels\": [\n {\"id\": \"1\", \"statesheets\": {\"Lit\": 3}, \"controls\": []}]}",
+         "l.ui:2: expected the look of statesheet \"Lit\" (a text, or {\"look\", \"face\", \"text\"}), found 3"},
     };
     for (const auto& c : cases) {
         try {

@@ -64,6 +64,21 @@ TEST(timer_service, restarting_a_running_timer_starts_it_afresh) {
     EXPECT_FALSE(timers.stop(1));
 }
 
+TEST(timer_service, the_next_tick_due_is_the_earliest_of_the_running_timers) {
+    timer_service timers;
+    EXPECT_EQ(timers.next_due(), std::nullopt);
+    timers.start(1, 1000);
+    timers.start(2, 300);
+    EXPECT_EQ(timers.next_due(), 300);
+    tick_log log{timers, {}};
+    timers.advance(300, std::ref(log));  // timer 2 ticked: its next is at 600
+    EXPECT_EQ(timers.next_due(), 600);
+    timers.stop(2);
+    EXPECT_EQ(timers.next_due(), 1000);
+    timers.stop(1);
+    EXPECT_EQ(timers.next_due(), std::nullopt);
+}
+
 TEST(timer_service, a_flood_of_ticks_stops_at_the_limit) {
     timer_service timers;
     timers.start(1, 1);

@@ -1,6 +1,8 @@
-// Loading the J8 X-Y panel when memory runs out part way: the entry function must hand the
-// host null, never an exception, and leave nothing behind, whichever allocation of the panel's
-// start-up fails and whatever it throws.
+// Heap allocations of the J8 X-Y panel's own. Loading it when memory runs out part way: the
+// entry function must hand the host null, never an exception, and leave nothing behind,
+// whichever allocation of the panel's start-up fails and whatever it throws. Handling a
+// notification once it runs: no command the panel sends needs a heap block of the script's,
+// also when the router names are 80 characters long.
 //
 // The global allocation functions of this program are replaced; the panel library and the
 // string library, loaded into the same process, bind to them. Only allocations made on the
@@ -8,12 +10,19 @@
 // always succeeds, so that a failure is the script's to deal with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "dottedCommandRecord.h"
+#include "host_records.h"
 #include "recording_host.h"
 #include "script_library.h"
 
@@ -188,6 +197,111 @@ TEST(J8Load, FailingAllocationGivesNullAndLeavesNothingBehind) {
         }
     }
     throwOther = false;
+}
+
+// A notification as the host passes it, built before the counting starts, so that only what
+// the panel allocates while handling it is counted.
+class notification {
+public:
+    // A control event of panel "1".
+    static notification event(const char* control, const char* command) {
+        notification n(CB_CONTROL_EVENT);
+        n.command_.reset(new dottedCommandRecord(command));
+        n.event_.panel = "1";
+        n.event_.control = control;
+        n.event_.command = n.command_.get();
+        return n;
+    }
+    // A router report with its text inline.
+    static notification report(int32_t device, int32_t index, int32_t value, const std::string& text) {
+        notification n(CB_ROUTER_REPORT);
+        n.block_.resize(offsetof(routerReportRecord, text) + text.size() + 1);
+        routerReportRecord head{};
+        head.device = device;
+        head.index = index;
+        head.value = value;
+        std::memcpy(n.block_.data(), &head, offsetof(routerReportRecord, text));
+        std::memcpy(n.block_.data() + offsetof(routerReportRecord, text), text.c_str(), text.size() + 1);
+        return n;
+    }
+    static notification tick(int32_t id) {
+        notification n(CB_TIMER);
+        n.timer_ = id;
+        return n;
+    }
+
+    void* data() {
+        if (reason_ == CB_CONTROL_EVENT) return &event_;
+        if (reason_ == CB_ROUTER_REPORT) return block_.data();
+        return reinterpret_cast<void*>(static_cast<intptr_t>(timer_));
+    }
+    int32_t reason() const { return reason_; }
+
+private:
+    explicit notification(int32_t reason) : reason_(reason) {}
+
+    int32_t reason_;
+    std::shared_ptr<dottedCommandRecord> command_;
+    controlEventRecord event_{};
+    std::vector<unsigned char> block_;
+    int32_t timer_ = 0;
+};
+
+TEST(J8Notifications, SendCommandsWithoutAHeapBlockOfTheScripts) {
+    ASSERT_TRUE(panelLibrary().loaded()) << panelLibrary().error();
+    // Names of 80 characters on every router source and destination; the package entries as
+    // the small facility of the other tests has them.
+    const std::string videoName = "Video " + std::string(74, 'v');
+    const std::string audioName = "Audio " + std::string(74, 'a');
+    const std::string reportText = "Report " + std::string(73, 'r');
+    vrix_test::recording_host host;
+    answerDevices(host);
+    host.answer("RN 15 0 1", "5,7");
+    host.answer("RN 15 0 2", "-,8");
+    host.answer("RN 15 1 1", "20,21");
+    host.answerPrefix("RN 12 ", videoName);
+    host.answerPrefix("RN 13 ", audioName);
+    guarded_host guard(host);
+    vrix_client_callback* panel = panelLibrary().create(&guard, "/panels");
+    ASSERT_NE(panel, nullptr);
+
+    const struct {
+        const char* what;
+        notification sent;
+        std::size_t commands;  // what the panel sends for it, so that none is skipped
+    } steps[] = {
+        {"source selection", notification::event("Sources", "index=1"), 7},
+        {"destination selection, arming Take", notification::event("Destinations", "index=1"), 15},
+        {"flash tick", notification::tick(1), 1},
+        {"report for the chosen destination", notification::report(12, 20, 5, reportText), 1},
+        {"report for the chosen audio destination", notification::report(13, 21, 7, reportText), 1},
+        {"another destination, re-arming Take", notification::event("Destinations", "index=1"), 17},
+        {"take", notification::event("Take", "press"), 11},
+        {"undo", notification::event("Undo", "press"), 3},
+        {"level toggle", notification::event("videolevel", "press"), 1},
+        {"another source", notification::event("Sources", "index=2"), 11},
+        {"destination deselection", notification::event("Destinations", "index=-1"), 15},
+        {"clear", notification::event("Clear", "press"), 3},
+        {"tick of another timer", notification::tick(2), 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        notification sent = step.sent;
+        host.takeCommands();
+        allocationCount = 0;
+        counting = true;
+        panel->callback(sent.data(), sent.reason());
+        counting = false;
+        EXPECT_EQ(allocationCount, 0);
+        EXPECT_EQ(host.takeCommands().size(), step.commands);
+    }
+    // The long names reached the host whole.
+    const std::vector<std::string>& all = host.commands();
+    EXPECT_NE(std::find(all.begin(), all.end(), "TP 'text=" + videoName + "' '1' 'NewVidTally'"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "TP 'text=" + reportText + "' '1' 'AudTally'"), all.end());
+    delete panel;
+    for (const std::string& problem : host.problems(true)) ADD_FAILURE() << problem;
+    scriptBlockCount = 0;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The quoted reply tokenizer: fields, quotes, empty tokens and the 32-token limit.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,81 @@ TEST(DecodeVRIXString, SplitsAtSpacesAndQuotes) {
         ASSERT_NE(decoded.buffer, nullptr);
         EXPECT_NE(decoded.buffer, c.text.c_str()) << "the decoder works on its own copy";
         expectSlots(decoded, c.text.size());
+    }
+}
+
+// The tokens of `text` by the rules taken one character at a time, as a reference: outside
+// quotes a quote or a space ends a field, inside quotes only the quote does; a token starts at
+// the first character, at an ordinary character behind a delimiter, and at a quote right
+// behind an opening one; a 33rd token ends the walk.
+std::vector<std::string> walkedTokens(const std::string& text, char quote) {
+    std::vector<std::string> tokens;
+    if (text.empty()) return tokens;
+    std::vector<bool> terminator(text.size(), false);
+    std::vector<std::size_t> starts{0};
+    bool inside = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool afterTerminator = i > 0 && terminator[i - 1];
+        bool startsHere = false;
+        if (!inside && c == quote) {
+            terminator[i] = true;
+            inside = true;
+        } else if (!inside && c == ' ') {
+            terminator[i] = true;
+        } else if (inside && c == quote) {
+            terminator[i] = true;
+            inside = false;
+            startsHere = afterTerminator;
+        } else {
+            startsHere = afterTerminator;
+        }
+        if (!startsHere) continue;
+        if (starts.size() == decodeVRIXString::maxTokens) break;
+        starts.push_back(i);
+    }
+    for (const std::size_t start : starts) {
+        std::size_t end = start;
+        while (end < text.size() && !terminator[end]) ++end;
+        tokens.push_back(text.substr(start, end - start));
+    }
+    return tokens;
+}
+
+// Every text of up to six characters over a space, the quote and two ordinary characters, and
+// long texts in which fields and delimiters fall at every place of an eight-character word.
+TEST(DecodeVRIXString, AgreesWithTheRulesTakenCharacterByCharacter) {
+    for (const char quote : {'\'', '"', ' '}) {
+        const std::string alphabet = {' ', quote, 'a', '\t'};
+        std::vector<std::string> texts;
+        for (std::size_t length = 1; length <= 6; ++length) {
+            std::size_t combinations = 1;
+            for (std::size_t i = 0; i < length; ++i) combinations *= alphabet.size();
+            for (std::size_t n = 0; n < combinations; ++n) {
+                std::string text;
+                for (std::size_t rest = n, i = 0; i < length; ++i, rest /= alphabet.size()) {
+                    text += alphabet[rest % alphabet.size()];
+                }
+                texts.push_back(text);
+            }
+        }
+        uint32_t seed = 12345;
+        for (int i = 0; i < 500; ++i) {
+            std::string text;
+            const std::size_t length = 1 + i % 90;
+            for (std::size_t j = 0; j < length; ++j) {
+                seed = seed * 1103515245u + 12345u;
+                const uint32_t pick = (seed >> 16) % 16;
+                text += pick == 0 ? quote : pick <= 2 ? ' ' : static_cast<char>('a' + pick);
+            }
+            texts.push_back(text);
+        }
+        for (const std::string& text : texts) {
+            const decodeVRIXString decoded(text.c_str(), quote);
+            ASSERT_EQ(tokensOf(decoded), walkedTokens(text, quote))
+                << "text [" << text << "], quote [" << quote << "]";
+            expectSlots(decoded, text.size());
+        }
     }
 }
 

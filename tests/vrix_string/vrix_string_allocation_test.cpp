@@ -140,7 +140,7 @@ TEST(VrixStringAllocation, ShortTextsMakeNoHeapAllocation) {
     EXPECT_TRUE(isPanelOne);
 }
 
-TEST(VrixStringAllocation, SixtyThreeCharactersStayInside) {
+TEST(VrixStringAllocation, TextsUpToTheInlineCapacityStayInside) {
     const std::string limit(vrix_string::inlineCapacity, 'c');
     const long counted = allocationsOf([&] {
         vrix_string value(limit.c_str());
@@ -148,6 +148,37 @@ TEST(VrixStringAllocation, SixtyThreeCharactersStayInside) {
         copy = value + "";
     });
     EXPECT_EQ(counted, 0);
+
+    const std::string over(vrix_string::inlineCapacity + 1, 'c');
+    EXPECT_EQ(allocationsOf([&] { const vrix_string value(over.c_str()); }), 1);
+}
+
+// A command that carries a name of 80 characters, built as the scripts build theirs: one value
+// grown with +=, or a format filled with arg. Neither needs a heap block.
+TEST(VrixStringAllocation, CommandsWithEightyCharacterNamesStayInside) {
+    const std::string longName(80, 'n');
+    vrix_string appended;
+    vrix_string filled;
+    const long counted = allocationsOf([&] {
+        const vrix_string name(longName.c_str());
+        const vrix_string property("text");
+        const vrix_string panel("1");
+        const vrix_string control("NewAudTallyNo");
+        vrix_string text("TP '");
+        text += property;
+        text += "=";
+        text += name;
+        text += "' '";
+        text += panel;
+        text += "' '";
+        text += control;
+        text += "'";
+        appended = text;
+        filled = vrix_string("SD '%1' %2 %3").arg(name).arg(-2147483647 - 1, 0, 0, 10).arg(control);
+    });
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(text(appended), "TP 'text=" + longName + "' '1' 'NewAudTallyNo'");
+    EXPECT_EQ(text(filled), "SD '" + longName + "' -2147483648 NewAudTallyNo");
 }
 
 TEST(VrixStringAllocation, LongTextsGoToTheHeap) {

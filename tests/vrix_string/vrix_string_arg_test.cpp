@@ -1,5 +1,5 @@
-// vrix_string::arg: placeholders are filled lowest number first, every occurrence at once, and
-// text that an earlier arg put in is never searched again.
+// vrix_string::arg: call k of a chain fills %k, every occurrence at once (a call whose number is
+// absent changes nothing), and text that an earlier arg put in is never searched again.
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,24 @@ namespace {
 std::string text(const vrix_string& value) { return static_cast<const char*>(value); }
 
 // One argument: a text, or an integer given as the scripts give it (fill 0, width 0, base 10).
-using argument = std::variant<const char*, int32_t>;
+using argument = std::variant<std::string, int32_t>;
+
+// The arguments "#1" to "#count", then `rest`: a format with high numbers needs that many calls.
+std::vector<argument> numbered(int count, const std::vector<argument>& rest = {}) {
+    std::vector<argument> arguments;
+    for (int i = 1; i <= count; ++i) arguments.emplace_back("#" + std::to_string(i));
+    arguments.insert(arguments.end(), rest.begin(), rest.end());
+    return arguments;
+}
+
+// The nine arguments of a diagnostic line.
+const std::vector<argument> aToI = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
 
 vrix_string fillAll(const char* format, const std::vector<argument>& arguments) {
     vrix_string result(format);
     for (const argument& a : arguments) {
-        if (const char* const* t = std::get_if<const char*>(&a)) {
-            result = result.arg(vrix_string(*t));
+        if (const std::string* t = std::get_if<std::string>(&a)) {
+            result = result.arg(vrix_string(t->c_str()));
         } else {
             result = result.arg(std::get<int32_t>(a), 0, 0, 10);
         }
@@ -33,8 +44,8 @@ vrix_string fillAll(const char* format, const std::vector<argument>& arguments) 
 std::string describe(const char* format, const std::vector<argument>& arguments) {
     std::string out = std::string("'") + format + "'";
     for (const argument& a : arguments) {
-        if (const char* const* t = std::get_if<const char*>(&a)) {
-            out += std::string(".arg('") + *t + "')";
+        if (const std::string* t = std::get_if<std::string>(&a)) {
+            out += ".arg('" + *t + "')";
         } else {
             out += ".arg(" + std::to_string(std::get<int32_t>(a)) + ")";
         }
@@ -55,17 +66,28 @@ TEST(VrixStringArg, FillsPlaceholdersInOrder) {
         {"%1-%1", {"x"}, "x-x"},
         {"%2 %1 %2", {"one", "two"}, "two one two"},
         {"%1%2%3", {"a", "b", "c"}, "abc"},
-        {"%3 %7", {"low", "high"}, "low high"},
-        {"%10 %9", {"nine", "ten"}, "ten nine"},
-        {"%12", {"twelve"}, "twelve"},
-        {"%99 %1", {"a", "b"}, "b a"},
+        {"%3 %1 %2", {"a", "b", "c"}, "c a b"},
+        {"%2%2 %1%2", {"a", "b"}, "bb ab"},
+        // Gaps: call k fills %k whatever else the text holds, and a call whose number is
+        // absent changes nothing.
+        {"[%2]", aToI, "[b]"},
+        {"%9-%1", aToI, "i-a"},
+        {"%1 %3 %9", aToI, "a c i"},
+        {"%3 %7", {"low", "high"}, "%3 %7"},
+        {"%3 %7", {"a", "b", "c", "d", "e", "f", "g"}, "c g"},
+        {"%2", {"a"}, "%2"},
+        {"%10 %9", numbered(10), "#10 #9"},
+        {"%12", numbered(12), "#12"},
+        {"%12", numbered(11), "%12"},
+        {"%99 %1", {"a", "b"}, "%99 a"},
+        {"%99 %1", numbered(99), "#99 #1"},
         // What is not a placeholder.
         {"%0 %1", {"a"}, "%0 a"},
         {"100% %1", {"a"}, "100% a"},
         {"%", {"a"}, "%"},
         {"%%1", {"a"}, "%a"},
         {"%a", {"x"}, "%a"},
-        {"%100", {"x"}, "x0"},
+        {"%100", numbered(10), "#100"},
         // No placeholder left: the text comes back unchanged.
         {"none", {"a"}, "none"},
         {"", {"a"}, ""},
@@ -99,21 +121,22 @@ TEST(VrixStringArg, NeverRescansFilledText) {
         {"%1", {"%1", "again"}, "%1"},
         {"%1 %2 %3", {"%3", "%2", "c"}, "%3 %2 c"},
         {"name=%1 id=%2", {"%2%1", int32_t{9}}, "name=%2%1 id=9"},
-        // A filled digit after an original '%'.
-        {"%%1", {"5", "z"}, "%5"},
-        // A filled '%' before an original digit.
-        {"%123", {"%", "z"}, "%3"},
-        // An empty fill between an original '%' and an original digit.
-        {"%%123", {"", "z"}, "%3"},
-        // An original placeholder whose second digit would come from a fill.
-        {"%3%1", {"4", "x"}, "x4"},
+        // A filled digit after an original '%': call 5 finds no %5.
+        {"%%1", {"5", "b", "c", "d", "z"}, "%5"},
+        // A filled '%' before original digits: call 12 finds no %12.
+        {"%1012", numbered(9, {"%", "#11", "z"}), "%12"},
+        // An empty fill between an original '%' and original digits.
+        {"%%1012", numbered(9, {"", "#11", "z"}), "%12"},
+        // An original placeholder whose second digit would come from a fill stays %3.
+        {"%3%1", {"4", "b", "x"}, "x4"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text(fillAll(c.format, c.arguments)), c.expected) << describe(c.format, c.arguments);
     }
 }
 
-// More fills than the value keeps inside itself must still be remembered.
+// More open placeholders, and more fills, than the value keeps inside itself must still be
+// remembered, in copies too.
 TEST(VrixStringArg, RemembersManyFills) {
     vrix_string format("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12");
     for (int i = 0; i < 12; ++i) {
@@ -141,8 +164,8 @@ TEST(VrixStringArg, LeavesTheFormatUnchanged) {
     EXPECT_EQ(text(self), "%1%2x");
 }
 
-// The record of what arg put in goes with copies; any other change drops it, and the text is
-// then plain text again.
+// The record of what arg put in, and how many calls made it, goes with copies; any other change
+// drops it: the text is then plain text again, and its next arg is a first call.
 TEST(VrixStringArg, FillsTravelWithCopiesAndGoWithOtherChanges) {
     const vrix_string filled = vrix_string("%1 %2").arg(vrix_string("%2"));
 
@@ -152,20 +175,29 @@ TEST(VrixStringArg, FillsTravelWithCopiesAndGoWithOtherChanges) {
     assigned = filled;
     EXPECT_EQ(text(assigned.arg(vrix_string("x"))), "%2 x");
 
+    // A first call fills %1, which the plain text no longer holds; the second fills both %2.
     vrix_string appended(filled);
     appended += vrix_string("");
-    EXPECT_EQ(text(appended.arg(vrix_string("x"))), "x x");
+    EXPECT_EQ(text(appended.arg(vrix_string("x"))), "%2 %2");
+    EXPECT_EQ(text(appended.arg(vrix_string("-")).arg(vrix_string("x"))), "x x");
 
     vrix_string reassigned(filled);
     reassigned = static_cast<const char*>(filled);
-    EXPECT_EQ(text(reassigned.arg(vrix_string("x"))), "x x");
+    EXPECT_EQ(text(reassigned.arg(vrix_string("-")).arg(vrix_string("x"))), "x x");
 
-    EXPECT_EQ(text((filled + "").arg(vrix_string("x"))), "x x");
+    EXPECT_EQ(text((filled + "").arg(vrix_string("-")).arg(vrix_string("x"))), "x x");
 
     vrix_string left;
     vrix_string right;
     vrix_string("%1,%2").arg(vrix_string("%2")).split(',', left, right);
-    EXPECT_EQ(text(left.arg(vrix_string("x"))), "x");
+    EXPECT_EQ(text(left.arg(vrix_string("-")).arg(vrix_string("x"))), "x");
+    EXPECT_EQ(text(right.arg(vrix_string("-")).arg(vrix_string("y"))), "y");
+
+    // The count of calls goes with copies too: a copy of a first call's result goes on with %2.
+    const vrix_string once = vrix_string("%2 %1").arg(vrix_string("a"));
+    vrix_string copy;
+    copy = once;
+    EXPECT_EQ(text(copy.arg(vrix_string("b"))), "b a");
 }
 
 TEST(VrixStringArg, IntegerArgumentsTakeFillWidthAndBase) {

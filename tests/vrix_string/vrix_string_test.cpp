@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,7 +33,8 @@ TEST(VrixString, EmptyAndNullTextsAreEmptyAndStillNulTerminated) {
 }
 
 TEST(VrixString, LengthCountsCharactersOnEitherSideOfTheInlineLimit) {
-    for (uint32_t length : {1u, 62u, 63u, 64u, 200u}) {
+    constexpr uint32_t limit = vrix_string::inlineCapacity;
+    for (uint32_t length : {1u, 62u, 63u, 64u, limit - 1, limit, limit + 1, 200u, 1000u}) {
         const std::string source(length, 'q');
         const vrix_string value(source.c_str());
         EXPECT_EQ(value.length(), length);
@@ -62,7 +64,8 @@ TEST(VrixString, CopiesAreDeep) {
 }
 
 TEST(VrixString, SelfAssignmentKeepsTheText) {
-    for (const std::string& source : {std::string("self"), std::string(100, 's')}) {
+    for (const std::string& source : {std::string("self"), std::string(100, 's'),
+                                      std::string(vrix_string::inlineCapacity + 50, 'S')}) {
         vrix_string value(source.c_str());
         vrix_string& same = value;
         value = same;
@@ -79,10 +82,17 @@ TEST(VrixString, AssignmentFromItsOwnTailIsSafe) {
     shortValue = static_cast<const char*>(shortValue) + 2;
     EXPECT_EQ(text(shortValue), "cdef");
 
-    const std::string longSource = std::string(80, 'x') + "tail";
+    // From a heap block back inside the value, and from a heap block into itself.
+    const std::size_t lead = vrix_string::inlineCapacity + 20;
+    const std::string longSource = std::string(lead, 'x') + "tail";
     vrix_string longValue(longSource.c_str());
-    longValue = static_cast<const char*>(longValue) + 80;
+    longValue = static_cast<const char*>(longValue) + lead;
     EXPECT_EQ(text(longValue), "tail");
+
+    const std::string longTail(vrix_string::inlineCapacity + 5, 't');
+    vrix_string longerValue((std::string(lead, 'x') + longTail).c_str());
+    longerValue = static_cast<const char*>(longerValue) + lead;
+    EXPECT_EQ(text(longerValue), longTail);
 }
 
 TEST(VrixString, GrowsOntoTheHeapAndBackToShortTexts) {
@@ -311,21 +321,25 @@ TEST(VrixStringSplit, IntoItselfGivesThePartsOfTheOriginalText) {
 }
 
 TEST(VrixStringSplit, LongTextsIntoThemselves) {
-    const std::string leftPart(100, 'v');
-    const std::string rightPart(120, 'a');
-    const std::string whole = leftPart + "," + rightPart;
+    // Parts that go back inside the value, and parts that stay on the heap.
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{vrix_string::inlineCapacity}}) {
+        const std::string leftPart(100 + extra, 'v');
+        const std::string rightPart(120 + extra, 'a');
+        const std::string whole = leftPart + "," + rightPart;
+        const auto position = static_cast<int32_t>(leftPart.size());
 
-    vrix_string value(whole.c_str());
-    vrix_string right;
-    EXPECT_EQ(value.split(',', value, right), 100);
-    EXPECT_EQ(text(value), leftPart);
-    EXPECT_EQ(text(right), rightPart);
+        vrix_string value(whole.c_str());
+        vrix_string right;
+        EXPECT_EQ(value.split(',', value, right), position);
+        EXPECT_EQ(text(value), leftPart);
+        EXPECT_EQ(text(right), rightPart);
 
-    vrix_string other(whole.c_str());
-    vrix_string left;
-    EXPECT_EQ(other.split(',', left, other), 100);
-    EXPECT_EQ(text(left), leftPart);
-    EXPECT_EQ(text(other), rightPart);
+        vrix_string other(whole.c_str());
+        vrix_string left;
+        EXPECT_EQ(other.split(',', left, other), position);
+        EXPECT_EQ(text(left), leftPart);
+        EXPECT_EQ(text(other), rightPart);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -365,8 +379,8 @@ TEST(VrixStringConcatenation, EmptyAndNullOperands) {
 }
 
 TEST(VrixStringConcatenation, LongResultsAcrossTheInlineLimit) {
-    const std::string a(40, 'a');
-    const std::string b(40, 'b');
+    const std::string a(vrix_string::inlineCapacity / 2 + 10, 'a');
+    const std::string b(vrix_string::inlineCapacity / 2 + 10, 'b');
     const vrix_string left(a.c_str());
     const vrix_string right(b.c_str());
     EXPECT_EQ(text(left + right), a + b);
@@ -377,8 +391,8 @@ TEST(VrixStringConcatenation, LongResultsAcrossTheInlineLimit) {
     for (int i = 0; i < 10; ++i) {
         grown += right;
     }
-    EXPECT_EQ(grown.length(), 440u);
-    EXPECT_EQ(text(grown).substr(400), b);
+    EXPECT_EQ(grown.length(), a.size() + 10 * b.size());
+    EXPECT_EQ(text(grown).substr(a.size() + 9 * b.size()), b);
 }
 
 // `a += a` reads the text it is appending to: it must append the text as it was before.

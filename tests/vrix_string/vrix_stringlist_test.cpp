@@ -73,10 +73,11 @@ TEST(VrixStringList, ItemsCanBeChangedThroughTheIterator) {
 
 TEST(VrixStringList, ItemsAreNotScannedAgain) {
     // An item cut from a text is plain text; the list does not treat "%1" in it specially.
+    // Two calls fill %1 and then %2 of each item.
     vrix_stringlist list(vrix_string("%1,%2"), ',');
     std::vector<std::string> filled;
     for (vrix_string& item : list) {
-        filled.push_back(text(item.arg(vrix_string("x"))));
+        filled.push_back(text(item.arg(vrix_string("x")).arg(vrix_string("x"))));
     }
     EXPECT_EQ(filled, (std::vector<std::string>{"x", "x"}));
 }

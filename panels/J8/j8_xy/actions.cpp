@@ -5,7 +5,6 @@
 
 namespace {
 
-const char* const panelId = "1";
 constexpr int32_t flashTimer = 1;
 
 }  // namespace
@@ -15,8 +14,8 @@ void j8_xy::take() {
         timerStop(flashTimer);
         takeTimerRunning = false;
     }
-    textPut("statesheet", takeHighState, panelId, "Take");
-    controlDisable(panelId, "Take");
+    textPut(texts.statesheet, takeHighState, texts.panel, texts.take);
+    controlDisable(texts.panel, texts.take);
 
     // The source package is looked up again, in case its entry changed since it was chosen;
     // the destinations are those of the last destination selection.
@@ -31,32 +30,32 @@ void j8_xy::take() {
     undoAudioDest = audioDest;
 
     if (videoLevel && videoSource != 0 && videoDest != 0) {
-        routerCrosspoint(sdiRouter, videoSource, videoDest, "", false);
+        routerCrosspoint(sdiRouter, videoSource, videoDest, texts.none, false);
     }
     if (audioLevel && audioSource != 0 && audioDest != 0) {
-        routerCrosspoint(audioRouter, audioSource, audioDest, "", false);
+        routerCrosspoint(audioRouter, audioSource, audioDest, texts.none, false);
     }
 
     // The tallies come back with the routers' reports. The selection stays set although both
     // lists are shown deselected.
-    textPut("text=", panelId, "VidTally");
-    textPut("text=", panelId, "AudTally");
-    textPut("select=-1", panelId, "Sources");
-    textPut("select=-1", panelId, "Destinations");
+    textPut(texts.emptyText, texts.panel, texts.vidTally);
+    textPut(texts.emptyText, texts.panel, texts.audTally);
+    textPut(texts.deselect, texts.panel, texts.sources);
+    textPut(texts.deselect, texts.panel, texts.destinations);
 
-    controlEnable(panelId, "Undo");
+    controlEnable(texts.panel, texts.undo);
     undoArmed = true;
 }
 
 void j8_xy::undo() {
     // Sent whether or not Undo is armed; the record of the last take is routed again.
-    controlDisable(panelId, "Undo");
+    controlDisable(texts.panel, texts.undo);
     undoArmed = false;
     if (videoLevel && undoVideoSource != 0 && undoVideoDest != 0) {
-        routerCrosspoint(sdiRouter, undoVideoSource, undoVideoDest, "", false);
+        routerCrosspoint(sdiRouter, undoVideoSource, undoVideoDest, texts.none, false);
     }
     if (audioLevel && undoAudioSource != 0 && undoAudioDest != 0) {
-        routerCrosspoint(audioRouter, undoAudioSource, undoAudioDest, "", false);
+        routerCrosspoint(audioRouter, undoAudioSource, undoAudioDest, texts.none, false);
     }
 }
 
@@ -64,21 +63,20 @@ void j8_xy::clear() {
     disarmUndo();
     disarmTake();
     if (sourceSelected) {
-        textPut("select=-1", panelId, "Sources");
+        textPut(texts.deselect, texts.panel, texts.sources);
         sourceSelected = false;
     }
     if (destSelected) {
-        textPut("select=-1", panelId, "Destinations");
+        textPut(texts.deselect, texts.panel, texts.destinations);
         destSelected = false;
     }
-    textPut("text=", panelId, "VidTally");
-    textPut("text=", panelId, "AudTally");
+    textPut(texts.emptyText, texts.panel, texts.vidTally);
+    textPut(texts.emptyText, texts.panel, texts.audTally);
 }
 
 void j8_xy::toggleLevel(bool& level, const vrix_string& control) {
     // Switching a level ends the chance to undo the last take.
     disarmUndo();
     level = !level;
-    textPut("pixmap", level ? "/images/EnabledTick.png" : "/images/DisabledTick.png", panelId,
-            control);
+    textPut(texts.pixmap, level ? texts.enabledTick : texts.disabledTick, texts.panel, control);
 }

@@ -2,17 +2,10 @@
 // handler.
 #include "j8_xy.h"
 
-namespace {
-
-const char* const panelId = "1";
-const char* const layoutFile = "J8_xy.vrix_ui";
-
-}  // namespace
-
 j8_xy::j8_xy(vrix_client_callback* host, const char* path) : vrix_script_helper(host, path) {
     // Every member already holds its start value (see the declarations); the layout is loaded
     // first, before the devices are looked up, as the host expects.
-    panelInit(panelId, layoutFile, "");
+    panelInit(texts.panel, texts.layoutFile, texts.none);
 
     takeHighState = "QX_TakeHigh";
     takeLowState = "QX_TakeLow";
@@ -23,9 +16,9 @@ j8_xy::j8_xy(vrix_client_callback* host, const char* path) : vrix_script_helper(
     getDevice("J8 Package Names", &packageNames, nullptr);
     getDevice("J8 Package XPTS", &packageXpts, nullptr);
 
-    panelShow(panelId, layoutFile, "");
-    controlDisable(panelId, "Take");
-    controlDisable(panelId, "Undo");
+    panelShow(texts.panel, texts.layoutFile, texts.none);
+    controlDisable(texts.panel, texts.take);
+    controlDisable(texts.panel, texts.undo);
 
     // Both registrations come before both polls. A router that was not found is skipped here;
     // every other command still goes out with its device number 0.
@@ -64,8 +57,8 @@ void j8_xy::controlEvent(controlEventView& event) {
     } else if (control == "Clear") {
         clear();
     } else if (control == "videolevel") {
-        toggleLevel(videoLevel, "videolevel");
+        toggleLevel(videoLevel, texts.videoLevel);
     } else if (control == "audiolevel") {
-        toggleLevel(audioLevel, "audiolevel");
+        toggleLevel(audioLevel, texts.audioLevel);
     }
 }

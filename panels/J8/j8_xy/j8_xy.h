@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "j8_xy_texts.h"
 #include "vrix_script_helper.h"
 #include "vrix_string.h"
 
@@ -104,4 +105,7 @@ private:
 
     vrix_string takeHighState;  // statesheet of the Take button's high look
     vrix_string takeLowState;   // statesheet of the Take button's low look
+
+    // The fixed texts every command is built from, made once with the panel.
+    const j8_xy_texts texts;
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-const char* const panelId = "1";
-
 // The decimal text of a number, as the labels show it.
 vrix_string number(int32_t value) { return vrix_string(value, 0, 0, 10); }
 
@@ -30,7 +28,7 @@ int32_t j8_xy::tallyOf(const int32_t (&table)[lastDestination + 1], int32_t dest
 
 void j8_xy::disarmUndo() {
     if (!undoArmed) return;
-    controlDisable(panelId, "Undo");
+    controlDisable(texts.panel, texts.undo);
     undoArmed = false;
 }
 
@@ -62,10 +60,10 @@ void j8_xy::sourcesEvent(const controlEventView& event) {
     vrix_string audioName;
     routerName(audioRouter, 0, audioSource, audioName);
 
-    textPut("text", videoName, panelId, "NewVidTally");
-    textPut("text", number(videoSource), panelId, "NewVidTallyNo");
-    textPut("text", audioName, panelId, "NewAudTally");
-    textPut("text", number(audioSource), panelId, "NewAudTallyNo");
+    textPut(texts.text, videoName, texts.panel, texts.newVidTally);
+    textPut(texts.text, number(videoSource), texts.panel, texts.newVidTallyNo);
+    textPut(texts.text, audioName, texts.panel, texts.newAudTally);
+    textPut(texts.text, number(audioSource), texts.panel, texts.newAudTallyNo);
     updateTakeState();
 }
 
@@ -81,10 +79,11 @@ void j8_xy::destinationsEvent(const controlEventView& event) {
         videoDest = 0;
         audioDest = 0;
         // Every label of both packages is emptied, in the order the host expects.
-        for (const char* label : {"VidTally", "AudTally", "VidTallyNo", "AudTallyNo",
-                                  "NewVidTally", "NewAudTally", "NewVidTallyNo", "NewAudTallyNo",
-                                  "AudDest", "VidDest", "AudDestNo", "VidDestNo"}) {
-            textPut("text=", panelId, label);
+        for (const vrix_string* label :
+             {&texts.vidTally, &texts.audTally, &texts.vidTallyNo, &texts.audTallyNo,
+              &texts.newVidTally, &texts.newAudTally, &texts.newVidTallyNo, &texts.newAudTallyNo,
+              &texts.audDest, &texts.vidDest, &texts.audDestNo, &texts.vidDestNo}) {
+            textPut(texts.emptyText, texts.panel, *label);
         }
         updateTakeState();
         return;
@@ -100,26 +99,26 @@ void j8_xy::destinationsEvent(const controlEventView& event) {
     const int32_t videoTallySource = tallyOf(videoTally, videoDest);
     vrix_string videoTallyName;
     routerName(sdiRouter, 0, videoTallySource, videoTallyName);
-    textPut("text", videoTallyName, panelId, "VidTally");
-    textPut("text", number(videoTallySource), panelId, "VidTallyNo");
+    textPut(texts.text, videoTallyName, texts.panel, texts.vidTally);
+    textPut(texts.text, number(videoTallySource), texts.panel, texts.vidTallyNo);
 
     const int32_t audioTallySource = tallyOf(audioTally, audioDest);
     vrix_string audioTallyName;
     routerName(audioRouter, 0, audioTallySource, audioTallyName);
-    textPut("text", audioTallyName, panelId, "AudTally");
-    textPut("text", number(audioTallySource), panelId, "AudTallyNo");
+    textPut(texts.text, audioTallyName, texts.panel, texts.audTally);
+    textPut(texts.text, number(audioTallySource), texts.panel, texts.audTallyNo);
 
     // The audio destination's number goes out before its name, the video destination's name
     // before its number; the host sees them in exactly this order.
     vrix_string audioDestName;
     routerName(audioRouter, 1, audioDest, audioDestName);
-    textPut("text", number(audioDest), panelId, "AudDestNo");
-    textPut("text", audioDestName, panelId, "AudDest");
+    textPut(texts.text, number(audioDest), texts.panel, texts.audDestNo);
+    textPut(texts.text, audioDestName, texts.panel, texts.audDest);
 
     vrix_string videoDestName;
     routerName(sdiRouter, 1, videoDest, videoDestName);
-    textPut("text", videoDestName, panelId, "VidDest");
-    textPut("text", number(videoDest), panelId, "VidDestNo");
+    textPut(texts.text, videoDestName, texts.panel, texts.vidDest);
+    textPut(texts.text, number(videoDest), texts.panel, texts.vidDestNo);
 
     updateTakeState();
 }
@@ -138,13 +137,13 @@ int32_t j8_xy::routerReport(routerReportView& report) {
     if (device == sdiRouter) {
         videoTally[index] = value;
         if (destSelected && index == videoDest) {
-            textPut("text", report.text(), panelId, "VidTally");
+            textPut(texts.text, report.text(), texts.panel, texts.vidTally);
         }
     }
     if (device == audioRouter) {
         audioTally[index] = value;
         if (destSelected && index == audioDest) {
-            textPut("text", report.text(), panelId, "AudTally");
+            textPut(texts.text, report.text(), texts.panel, texts.audTally);
         }
     }
     // "VidTallyNo" and "AudTallyNo" keep what the last destination selection wrote.

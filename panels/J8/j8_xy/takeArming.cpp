@@ -6,7 +6,6 @@
 
 namespace {
 
-const char* const panelId = "1";
 constexpr int32_t flashTimer = 1;
 constexpr int32_t flashInterval = 1000;
 constexpr int32_t flashTicks = 10;
@@ -18,10 +17,10 @@ void j8_xy::updateTakeState() {
         if (takeArmed) {
             // A restart from Flashing or Lapsed: back to the high look and stop the timer,
             // whether it still runs or not.
-            textPut("statesheet", takeHighState, panelId, "Take");
+            textPut(texts.statesheet, takeHighState, texts.panel, texts.take);
             timerStop(flashTimer);
         }
-        controlEnable(panelId, "Take");
+        controlEnable(texts.panel, texts.take);
         takeArmed = true;
         flashCount = flashTicks;
         timerStart(flashTimer, flashInterval);
@@ -37,8 +36,8 @@ void j8_xy::disarmTake() {
         takeTimerRunning = false;
     }
     if (takeArmed) {
-        textPut("statesheet", takeHighState, panelId, "Take");
-        controlDisable(panelId, "Take");
+        textPut(texts.statesheet, takeHighState, texts.panel, texts.take);
+        controlDisable(texts.panel, texts.take);
         takeArmed = false;
     }
 }
@@ -54,14 +53,14 @@ void j8_xy::timerEvent(int32_t id) {
     // late ticks cannot overflow it.
     flashCount = static_cast<int32_t>(static_cast<uint32_t>(flashCount) - 1u);
     if (flashCount % 2 != 0) {
-        textPut("statesheet", takeLowState, panelId, "Take");
+        textPut(texts.statesheet, takeLowState, texts.panel, texts.take);
     } else {
-        textPut("statesheet", takeHighState, panelId, "Take");
+        textPut(texts.statesheet, takeHighState, texts.panel, texts.take);
     }
     if (flashCount == 0) {
         // The flash has lapsed: the button stays armed but disabled in its high look.
         timerStop(flashTimer);
-        controlDisable(panelId, "Take");
+        controlDisable(texts.panel, texts.take);
         takeTimerRunning = false;
     }
 }

@@ -5,7 +5,8 @@
 // Choices this library makes where callers may not assume more:
 //   - Comparisons are exact byte comparisons; letter case is not folded.
 //   - Texts hold 8-bit characters up to the first NUL; a null `const char*` reads as empty.
-//   - Texts of up to `inlineCapacity` characters are kept inside the value, off the heap.
+//   - Texts of up to `inlineCapacity` characters are kept inside the value, off the heap: a
+//     command naming a control and carrying a name of 80 characters needs no heap block.
 //   - Nothing here throws except std::bad_alloc when memory for a long text runs out.
 #pragma once
 
@@ -25,7 +26,7 @@
 // A copyable, assignable value of 8-bit text.
 class VRIX_STRING_API vrix_string {
 public:
-    static constexpr uint32_t inlineCapacity = 63;
+    static constexpr uint32_t inlineCapacity = 127;
 
     vrix_string();
     // Copies `text` up to its NUL; null gives the empty text.
@@ -57,11 +58,15 @@ public:
 
     // A copy with the next placeholder filled; this value is unchanged. A placeholder is '%'
     // and one or two digits naming 1 to 99: a first digit 0 makes none, and a second digit is
-    // always taken ("%12" names 12); there is no escape for '%'. The lowest-numbered one still
-    // in the text is filled, at every place it occurs. Text put in by an earlier `arg` is never
-    // scanned again, so an argument that holds "%1" arrives as it is; the record of that text
-    // goes with copies of the result and is dropped by any other change to a value. With no
-    // placeholder left the copy equals this value.
+    // always taken ("%12" names 12); there is no escape for '%'. The k-th call in a chain of
+    // `arg` calls fills %k, at every place it occurs; a call whose number the text does not
+    // hold returns the text unchanged, and the next call goes on with k + 1 (past the 99th
+    // call nothing is left to fill). So with the arguments a to i in turn, "[%2]" gives "[b]",
+    // "%9-%1" gives "i-a" and "%1 %3 %9" gives "a c i". Text put in by an earlier `arg` is
+    // never scanned again, so an argument that holds "%1" arrives as it is. The count of calls
+    // and the places of the placeholders still open go with copies of the result; any other
+    // change to a value drops them, and its next `arg` is a first call again, on the text as
+    // it then stands.
     vrix_string arg(const vrix_string& text) const;
     // The same with the text of `value` as the integer constructor makes it.
     vrix_string arg(int32_t value, char fill, int32_t width, int32_t base) const;
@@ -88,30 +93,34 @@ private:
     // The list cuts its items from a text and joins them without going through temporaries.
     friend class vrix_stringlist;
 
-    // A stretch of the text that an earlier `arg` put in; `arg` does not look for placeholders
-    // there. Up to `inlineFills` are kept in the value; more go to `moreFills`.
-    struct fill_range {
+    // A placeholder of the original text that no `arg` has filled yet: where it starts in the
+    // text and the number it names. A result of `arg` keeps these in text order, so that the
+    // next call fills them without searching the text, and never looks at what was put in.
+    struct open_placeholder {
         uint32_t start;
-        uint32_t length;
+        uint32_t number;
     };
-    static constexpr uint32_t inlineFills = 9;
+    // Open placeholders kept inside the value; more go to a heap block.
+    static constexpr uint32_t inlinePlaceholders = 8;
 
     void assign(const char* text, uint32_t length);
     void append(const char* text, uint32_t length);
+    void appendGrowing(const char* text, uint32_t length);
     void reserve(uint32_t capacity);
-    void clearFills();
-    void addFill(fill_range range);
-    uint32_t fillCount() const;
-    fill_range fillAt(uint32_t index) const;
+    void dropFills();
+    void addOpen(uint32_t start, uint32_t number);
+    void copyFills(const vrix_string& other);
     vrix_string fillNext(const char* text, uint32_t length) const;
 
-    char* data_;          // inline_ or a heap block of capacity_ + 1 bytes
+    char* data_;         // inline_ or a heap block of capacity_ + 1 bytes
     uint32_t length_;
-    uint32_t capacity_;   // characters that data_ can hold before its NUL
+    uint32_t capacity_;  // characters that data_ can hold before its NUL
+    uint32_t argsMade_;  // how many `arg` calls made this text; 0 for a plain text
+    uint32_t openCount_;     // open placeholders, valid when argsMade_ is not 0
+    uint32_t openCapacity_;  // entries that open_ can hold
+    open_placeholder* open_;  // inlineOpen_ or a heap block of openCapacity_ entries
+    open_placeholder inlineOpen_[inlinePlaceholders];
     char inline_[inlineCapacity + 1];
-    uint32_t fillsUsed_;  // how many of inlineFills_ are in use
-    fill_range inlineFills_[inlineFills];
-    std::vector<fill_range>* moreFills_;  // null unless more than inlineFills are recorded
 };
 
 class vrix_stringlistIterator;

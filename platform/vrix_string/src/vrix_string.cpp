@@ -1,5 +1,6 @@
 // The text value: a character buffer that lives inside the value for short texts and on the
-// heap for long ones, and the fill ranges that keep `arg` from scanning its own insertions.
+// heap for long ones, and the record of open placeholders that lets `arg` fill a text without
+// searching it again.
 
 #include "vrix_string.h"
 
@@ -30,36 +31,88 @@ uint32_t addLengths(uint64_t a, uint64_t b) {
     return static_cast<uint32_t>(sum);
 }
 
-// Holds the digits of a 32-bit value in any base from 2 up, with its sign.
+// The sign and digits of a 32-bit value in any base from 2 up: at most 33 characters, written
+// backwards from the end of `chars`, so that they need neither reversing nor moving.
 struct integer_text {
     char chars[40];
     uint32_t length;
+    const char* begin() const { return chars + sizeof chars - length; }
 };
 
 // The sign and digits of `value` in `base`, without fill or width. Digits beyond 9 are the
 // lower-case letters.
 integer_text formatInteger(int32_t value, uint32_t base) {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    // The magnitude in 64 bits, so that INT32_MIN has one.
-    uint64_t magnitude = value < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(value))
-                                   : static_cast<uint64_t>(value);
-    char reversed[40];
-    uint32_t count = 0;
-    do {
-        reversed[count++] = digits[magnitude % base];
-        magnitude /= base;
-    } while (magnitude != 0);
-
-    integer_text out{};
+    // The magnitude in 32 unsigned bits, which hold that of INT32_MIN too.
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    integer_text out;
+    char* const end = out.chars + sizeof out.chars;
+    char* at = end;
+    if (base == 10) {
+        do {
+            *--at = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+    } else {
+        do {
+            *--at = digits[magnitude % base];
+            magnitude /= base;
+        } while (magnitude != 0);
+    }
     if (value < 0) {
-        out.chars[out.length++] = '-';
+        *--at = '-';
     }
-    while (count > 0) {
-        out.chars[out.length++] = reversed[--count];
-    }
-    out.chars[out.length] = '\0';
+    out.length = static_cast<uint32_t>(end - at);
     return out;
 }
+
+// The text of an integer with fill, width and base, as the integer constructor makes it: its
+// length first, so that the caller can find room, then its characters.
+struct integer_field {
+    integer_text number;
+    uint64_t length;  // the whole field; at least the number's length
+    char pad;
+    int32_t width;
+    int32_t value;
+
+    integer_field(int32_t fieldValue, char fill, int32_t fieldWidth, int32_t base)
+        : number(formatInteger(fieldValue,
+                               (base >= 2 && base <= 36) ? static_cast<uint32_t>(base) : 10)),
+          length(0), pad(fill == '\0' ? ' ' : fill), width(fieldWidth), value(fieldValue) {
+        // The width's magnitude in 64 bits, so that INT32_MIN has one.
+        const uint64_t field = width < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(width))
+                                         : static_cast<uint64_t>(width);
+        length = field > number.length ? field : number.length;
+    }
+
+    // Writes the `length` characters of the field at `out`, without a NUL.
+    void write(char* out) const {
+        const uint32_t total = static_cast<uint32_t>(length);
+        const uint32_t padding = total - number.length;
+        if (padding == 0) {
+            std::memcpy(out, number.begin(), number.length);
+        } else if (width < 0) {
+            // Left-aligned: the number, then the padding.
+            std::memcpy(out, number.begin(), number.length);
+            std::memset(out + number.length, pad, padding);
+        } else if (pad == '0' && value < 0) {
+            // Zeros go between the sign and the digits, so that the text still reads as the
+            // number.
+            out[0] = '-';
+            std::memset(out + 1, '0', padding);
+            std::memcpy(out + 1 + padding, number.begin() + 1, number.length - 1);
+        } else {
+            std::memset(out, pad, padding);
+            std::memcpy(out + padding, number.begin(), number.length);
+        }
+    }
+};
+
+// Integer arguments whose field fits this many characters are formatted on the stack.
+constexpr uint32_t stackField = 64;
+
+// The highest number a placeholder can name.
+constexpr uint32_t lastPlaceholder = 99;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -73,8 +126,6 @@ struct placeholder {
 
 // Finds the next placeholder at or after `at` that lies wholly before `end`: '%', a digit 1 to 9
 // and, when one follows, a second digit ("%1" names 1, "%12" names 12, "%0" names nothing).
-// `end` is the end of a stretch of original text, so a placeholder never takes in a character
-// that an earlier `arg` put in.
 inline bool findPlaceholder(const char* text, uint32_t at, uint32_t end, placeholder& out) {
     while (at + 1 < end) {
         const void* percent = std::memchr(text + at, '%', end - at - 1);
@@ -103,48 +154,47 @@ inline bool findPlaceholder(const char* text, uint32_t at, uint32_t end, placeho
 // ---------------------------------------------------------------------------------------------
 // Construction, copy and destruction
 
+// The empty value writes only its terminator: the rest of the inline buffer is written by
+// whatever text comes in.
 vrix_string::vrix_string()
-    : data_(inline_), length_(0), capacity_(inlineCapacity), inline_{}, fillsUsed_(0),
-      inlineFills_{}, moreFills_(nullptr) {}
+    : data_(inline_), length_(0), capacity_(inlineCapacity), argsMade_(0), openCount_(0),
+      openCapacity_(inlinePlaceholders), open_(inlineOpen_) {
+    inline_[0] = '\0';
+}
 
 // The constructors below delegate to the empty one first, so that the destructor frees
 // whatever they allocated if a later allocation in their body fails.
 vrix_string::vrix_string(const char* text) : vrix_string() {
-    assign(text, textLength(text));
+    const uint32_t length = textLength(text);
+    if (length <= inlineCapacity) {
+        // The common case, straight into the value: the text and its NUL.
+        if (length > 0) {
+            std::memcpy(inline_, text, length);
+        }
+        inline_[length] = '\0';
+        length_ = length;
+        return;
+    }
+    assign(text, length);
 }
 
 vrix_string::vrix_string(const vrix_string& other) : vrix_string() {
-    *this = other;
+    if (other.length_ <= inlineCapacity) {
+        std::memcpy(inline_, other.data_, static_cast<size_t>(other.length_) + 1);
+        length_ = other.length_;
+    } else {
+        assign(other.data_, other.length_);
+    }
+    if (other.argsMade_ != 0) {
+        copyFills(other);
+    }
 }
 
 vrix_string::vrix_string(int32_t value, char fill, int32_t width, int32_t base) : vrix_string() {
-    const uint32_t radix = (base >= 2 && base <= 36) ? static_cast<uint32_t>(base) : 10;
-    const integer_text number = formatInteger(value, radix);
-    // The width's magnitude in 64 bits, so that INT32_MIN has one.
-    const uint64_t field = width < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(width))
-                                     : static_cast<uint64_t>(width);
-    if (field <= number.length) {
-        assign(number.chars, number.length);
-        return;
-    }
-
-    const uint32_t total = addLengths(field, 0);
-    const uint32_t padding = total - number.length;
-    const char pad = fill == '\0' ? ' ' : fill;
+    const integer_field field(value, fill, width, base);
+    const uint32_t total = addLengths(field.length, 0);
     reserve(total);
-    if (width < 0) {
-        // Left-aligned: the number, then the padding.
-        std::memcpy(data_, number.chars, number.length);
-        std::memset(data_ + number.length, pad, padding);
-    } else if (pad == '0' && value < 0) {
-        // Zeros go between the sign and the digits, so that the text still reads as the number.
-        data_[0] = '-';
-        std::memset(data_ + 1, '0', padding);
-        std::memcpy(data_ + 1 + padding, number.chars + 1, number.length - 1);
-    } else {
-        std::memset(data_, pad, padding);
-        std::memcpy(data_ + padding, number.chars, number.length);
-    }
+    field.write(data_);
     length_ = total;
     data_[length_] = '\0';
 }
@@ -153,7 +203,9 @@ vrix_string::~vrix_string() {
     if (data_ != inline_) {
         delete[] data_;
     }
-    delete moreFills_;
+    if (open_ != inlineOpen_) {
+        delete[] open_;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,12 +216,9 @@ vrix_string& vrix_string::operator=(const vrix_string& other) {
         return *this;
     }
     assign(other.data_, other.length_);
-    // The fill ranges travel with the text, so that a copy of an `arg` result goes on filling
-    // exactly as the original would.
-    const uint32_t fills = other.fillCount();
-    for (uint32_t i = 0; i < fills; ++i) {
-        addFill(other.fillAt(i));
-    }
+    // The record of the fills travels with the text, so that a copy of an `arg` result goes on
+    // filling exactly as the original would.
+    copyFills(other);
     return *this;
 }
 
@@ -180,15 +229,15 @@ vrix_string& vrix_string::operator=(const char* text) {
 
 vrix_string& vrix_string::operator+=(const vrix_string& other) {
     // `other` may be this value itself: append reads the old text before it frees anything.
-    clearFills();
+    dropFills();
     append(other.data_, other.length_);
     return *this;
 }
 
-// Replaces the text with `length` characters at `text` and drops the fill ranges. `text` may
-// point into this value's own buffer.
+// Replaces the text with `length` characters at `text` and drops the record of fills. `text`
+// may point into this value's own buffer.
 void vrix_string::assign(const char* text, uint32_t length) {
-    clearFills();
+    dropFills();
     if (length <= inlineCapacity && data_ != inline_) {
         // A short text goes back inside the value; the heap block is freed only after the
         // text, which may lie in it, has been copied out.
@@ -212,29 +261,36 @@ void vrix_string::assign(const char* text, uint32_t length) {
     data_[length_] = '\0';
 }
 
-// Adds `length` characters at `text` to the end, leaving the fill ranges as they are. `text`
-// may point into this value's own buffer: it is copied before the old buffer is freed.
+// Adds `length` characters at `text` to the end, leaving the record of fills as it is. `text`
+// may point into this value's own text, which lies wholly before the end it is copied to.
 void vrix_string::append(const char* text, uint32_t length) {
-    if (length == 0) {
+    if (length > capacity_ - length_) {
+        appendGrowing(text, length);
         return;
     }
-    const uint32_t total = addLengths(length_, length);
-    if (total > capacity_) {
-        uint32_t capacity = capacity_ < UINT32_MAX / 2 ? capacity_ * 2 : UINT32_MAX - 1;
-        if (capacity < total) {
-            capacity = total;
-        }
-        char* block = new char[static_cast<size_t>(capacity) + 1];
-        std::memcpy(block, data_, length_);
-        std::memcpy(block + length_, text, length);
-        if (data_ != inline_) {
-            delete[] data_;
-        }
-        data_ = block;
-        capacity_ = capacity;
-    } else {
-        std::memmove(data_ + length_, text, length);
+    if (length > 0) {
+        std::memcpy(data_ + length_, text, length);
     }
+    length_ += length;
+    data_[length_] = '\0';
+}
+
+// append when the text outgrows the buffer: a larger block is filled before the old one is
+// freed, so that `text` may lie in the old one.
+void vrix_string::appendGrowing(const char* text, uint32_t length) {
+    const uint32_t total = addLengths(length_, length);
+    uint32_t capacity = capacity_ < UINT32_MAX / 2 ? capacity_ * 2 : UINT32_MAX - 1;
+    if (capacity < total) {
+        capacity = total;
+    }
+    char* block = new char[static_cast<size_t>(capacity) + 1];
+    std::memcpy(block, data_, length_);
+    std::memcpy(block + length_, text, length);
+    if (data_ != inline_) {
+        delete[] data_;
+    }
+    data_ = block;
+    capacity_ = capacity;
     length_ = total;
     data_[length_] = '\0';
 }
@@ -257,105 +313,100 @@ void vrix_string::reserve(uint32_t capacity) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Fill ranges
+// The record of fills: how many `arg` calls made the text, and its open placeholders
 
-void vrix_string::clearFills() {
-    fillsUsed_ = 0;
-    delete moreFills_;
-    moreFills_ = nullptr;
+void vrix_string::dropFills() {
+    argsMade_ = 0;
+    openCount_ = 0;
 }
 
-// Records `range` after the ranges already recorded; a range that starts where the last one
-// ends joins it, so that adjacent fills use one entry.
-void vrix_string::addFill(fill_range range) {
-    const uint32_t count = fillCount();
-    if (count > 0) {
-        fill_range& last = count <= inlineFills ? inlineFills_[count - 1] : moreFills_->back();
-        if (last.start + last.length == range.start) {
-            last.length += range.length;
-            return;
+// Records an open placeholder after those already recorded, which all start before it.
+void vrix_string::addOpen(uint32_t start, uint32_t number) {
+    if (openCount_ == openCapacity_) {
+        const uint32_t capacity = openCapacity_ * 2;
+        open_placeholder* block = new open_placeholder[capacity];
+        std::memcpy(block, open_, sizeof(open_placeholder) * openCount_);
+        if (open_ != inlineOpen_) {
+            delete[] open_;
         }
+        open_ = block;
+        openCapacity_ = capacity;
     }
-    if (fillsUsed_ < inlineFills) {
-        inlineFills_[fillsUsed_++] = range;
-        return;
-    }
-    if (moreFills_ == nullptr) {
-        moreFills_ = new std::vector<fill_range>();
-    }
-    moreFills_->push_back(range);
+    open_[openCount_++] = open_placeholder{start, number};
 }
 
-uint32_t vrix_string::fillCount() const {
-    return fillsUsed_ + (moreFills_ != nullptr ? static_cast<uint32_t>(moreFills_->size()) : 0);
-}
-
-vrix_string::fill_range vrix_string::fillAt(uint32_t index) const {
-    return index < inlineFills ? inlineFills_[index] : (*moreFills_)[index - inlineFills];
+// Takes over the record of `other`, whose text this value has just been given.
+void vrix_string::copyFills(const vrix_string& other) {
+    if (other.openCount_ > openCapacity_) {
+        open_placeholder* block = new open_placeholder[other.openCount_];
+        if (open_ != inlineOpen_) {
+            delete[] open_;
+        }
+        open_ = block;
+        openCapacity_ = other.openCount_;
+    }
+    if (other.openCount_ > 0) {
+        std::memcpy(open_, other.open_, sizeof(open_placeholder) * other.openCount_);
+    }
+    openCount_ = other.openCount_;
+    argsMade_ = other.argsMade_;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Placeholders
 
-// The copy with the lowest-numbered placeholder replaced by `length` characters at `text`, at
-// every place it occurs. Only original text is searched: the stretches between the recorded
-// fill ranges, each on its own, so that neither a fill nor the seam between a fill and its
-// neighbours can form a placeholder.
+// The copy with placeholder k filled by `length` characters at `text`, at every place it
+// occurs, where this is call k of a chain. In one pass, left to right: a plain text is
+// searched for its placeholders as it is copied; the result of an earlier call is not
+// searched at all, its open placeholders say where to fill. Either way the placeholders left
+// open are recorded in the result at their new places, and stretches between two fills are
+// copied whole.
 vrix_string vrix_string::fillNext(const char* text, uint32_t length) const {
-    const uint32_t fills = fillCount();
     // Every return gives back this one object, so that it is built in the caller's place.
     vrix_string result;
+    // Past 99 calls no placeholder is left to fill; the count stops there.
+    const uint32_t number = argsMade_ <= lastPlaceholder ? argsMade_ + 1 : lastPlaceholder + 1;
+    const uint32_t placeholderLength = number < 10 ? 2 : 3;
 
-    // First pass: the lowest number named, and how often it occurs.
-    uint32_t lowest = 100;
-    uint32_t occurrences = 0;
-    uint32_t at = 0;
-    for (uint32_t f = 0; f <= fills; ++f) {
-        const fill_range fill = f < fills ? fillAt(f) : fill_range{length_, 0};
+    uint32_t copied = 0;  // characters of this text already in the result
+    if (argsMade_ == 0) {
+        if (length_ > inlineCapacity) {
+            result.reserve(length_);
+        }
+        uint32_t at = 0;
         placeholder found{};
-        while (findPlaceholder(data_, at, fill.start, found)) {
-            if (found.number < lowest) {
-                lowest = found.number;
-                occurrences = 1;
-            } else if (found.number == lowest) {
-                ++occurrences;
-            }
+        while (findPlaceholder(data_, at, length_, found)) {
             at = found.start + found.length;
-        }
-        at = fill.start + fill.length;
-    }
-    if (occurrences == 0) {
-        result = *this;
-        return result;
-    }
-
-    // Second pass: copy the text with each occurrence replaced, recording where the fills
-    // land. Earlier fill ranges move with the text around them.
-    const uint32_t placeholderLength = lowest < 10 ? 2 : 3;
-    const uint64_t grown = static_cast<uint64_t>(length_) - uint64_t{occurrences} * placeholderLength +
-                           uint64_t{occurrences} * length;
-    result.reserve(addLengths(grown, 0));
-    at = 0;
-    for (uint32_t f = 0; f <= fills; ++f) {
-        const fill_range fill = f < fills ? fillAt(f) : fill_range{length_, 0};
-        uint32_t copied = at;
-        placeholder found{};
-        while (findPlaceholder(data_, at, fill.start, found)) {
-            if (found.number == lowest) {
-                result.append(data_ + copied, found.start - copied);
-                result.addFill({result.length_, length});
-                result.append(text, length);
-                copied = found.start + found.length;
+            if (found.number != number) {
+                result.addOpen(result.length_ + (found.start - copied), found.number);
+                continue;
             }
-            at = found.start + found.length;
+            result.append(data_ + copied, found.start - copied);
+            result.append(text, length);
+            copied = at;
         }
-        result.append(data_ + copied, fill.start - copied);
-        if (f < fills) {
-            result.addFill({result.length_, fill.length});
-            result.append(data_ + fill.start, fill.length);
+    } else {
+        // The exact length is known from the record alone.
+        uint32_t filled = 0;
+        for (uint32_t i = 0; i < openCount_; ++i) {
+            filled += open_[i].number == number ? 1 : 0;
         }
-        at = fill.start + fill.length;
+        const uint64_t grown = static_cast<uint64_t>(length_) - uint64_t{filled} * placeholderLength +
+                               uint64_t{filled} * length;
+        result.reserve(addLengths(grown, 0));
+        for (uint32_t i = 0; i < openCount_; ++i) {
+            const open_placeholder& open = open_[i];
+            if (open.number != number) {
+                result.addOpen(result.length_ + (open.start - copied), open.number);
+                continue;
+            }
+            result.append(data_ + copied, open.start - copied);
+            result.append(text, length);
+            copied = open.start + placeholderLength;
+        }
     }
+    result.append(data_ + copied, length_ - copied);
+    result.argsMade_ = number;
     return result;
 }
 
@@ -364,6 +415,16 @@ vrix_string vrix_string::arg(const vrix_string& text) const {
 }
 
 vrix_string vrix_string::arg(int32_t value, char fill, int32_t width, int32_t base) const {
+    const integer_field field(value, fill, width, base);
+    if (field.length == field.number.length) {
+        // No padding: the digits as they were formatted.
+        return fillNext(field.number.begin(), field.number.length);
+    }
+    if (field.length <= stackField) {
+        char chars[stackField];
+        field.write(chars);
+        return fillNext(chars, static_cast<uint32_t>(field.length));
+    }
     const vrix_string text(value, fill, width, base);
     return fillNext(text.data_, text.length_);
 }
@@ -427,7 +488,7 @@ bool vrix_string::operator==(const char* text) const {
 
 bool vrix_string::operator==(int32_t value) const {
     const integer_text number = formatInteger(value, 10);
-    return length_ == number.length && std::memcmp(data_, number.chars, length_) == 0;
+    return length_ == number.length && std::memcmp(data_, number.begin(), length_) == 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,106 @@
+#include "serve/serve_command.h"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "serve/serve_session.h"
+#include "serve/serve_settings.h"
+
+namespace vrix_host::serve {
+
+struct serve_options {
+    int port = 8080;
+    std::string bind = "127.0.0.1";
+    std::string library;
+    std::string facility;
+    std::string layout_dir;
+    std::string assets;
+    std::string trace_json;
+    bool trace = false;
+    bool paused = false;
+    bool no_table = false;
+};
+
+namespace {
+
+const char* const serve_footer = R"(The page shows the panel drawn from its layout, live: click list rows, buttons and
+toggles (or use the keys shown on them; arrow keys move through a focused list), route
+crosspoints from outside the panel, watch the exchange trace, run, pause or step the
+virtual clock, and download the session as a scenario that `vrix_host run` plays.
+
+Exit status:
+  0  the session ended (SIGINT or SIGTERM) and the protocol ledger is clean
+  1  the script broke the protocol during the session
+  2  unusable input: a bad option, a facility or layout file that cannot be used, a library
+     that does not load, or an address or port that cannot be listened on (one in use))";
+
+}  // namespace
+
+serve_command::serve_command(CLI::App& app, std::filesystem::path program_folder, const char* default_library)
+    : here_(std::move(program_folder)), default_library_(here_ / default_library),
+      options_(std::make_unique<serve_options>()) {
+    command_ = app.add_subcommand("serve", "Run the panel live in a web page: the panel drawn from its layout, "
+                                           "operated with mouse and keyboard, the routers and the trace beside it.");
+    serve_options& o = *options_;
+    command_->add_option("--port", o.port, "The port to listen on (0: any free one)")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    command_->add_option("--bind", o.bind, "The address to listen on; another than 127.0.0.1 lets other "
+                                           "machines reach the panel")
+        ->capture_default_str();
+    command_->add_option("--panel,--library", o.library,
+                         "The panel script library (default: " + default_library_.filename().string() +
+                             " beside this program)")
+        ->type_name("LIBRARY");
+    command_->add_option("--facility", o.facility,
+                         "The facility file (default: facilities/j8_default.json beside this program)")
+        ->type_name("FILE");
+    command_->add_option("--layout-dir", o.layout_dir,
+                         "The path given to the script, where its layout file and images are (default: this "
+                         "program's folder)")
+        ->type_name("DIR");
+    command_->add_option("--assets", o.assets, "The page's files (default: serve/ beside this program)")
+        ->type_name("DIR");
+    command_->add_option("--trace-json", o.trace_json, "Also write the trace to FILE as JSON Lines")->type_name("FILE");
+    command_->add_flag("--trace", o.trace, "Also print the exchange trace on standard output");
+    command_->add_flag("--paused", o.paused, "Start with the virtual clock paused (it runs in real time otherwise)");
+    command_->add_flag("--no-table", o.no_table, "Do not print the final panel at the end");
+    command_->footer(serve_footer);
+}
+
+serve_command::~serve_command() = default;
+
+bool serve_command::chosen() const {
+    return command_->parsed();
+}
+
+int serve_command::run() const {
+    const serve_options& o = *options_;
+    serve_settings settings;
+    settings.library = o.library.empty() ? default_library_ : std::filesystem::path(o.library);
+    settings.facility = o.facility.empty() ? here_ / "facilities" / "j8_default.json" : std::filesystem::path(o.facility);
+    settings.layout_dir = o.layout_dir.empty() ? here_ : std::filesystem::path(o.layout_dir);
+    settings.assets = o.assets.empty() ? here_ / "serve" : std::filesystem::path(o.assets);
+    settings.library_given = !o.library.empty();
+    settings.facility_given = !o.facility.empty();
+    settings.layout_dir_given = !o.layout_dir.empty();
+    settings.bind = o.bind;
+    settings.port = o.port;
+    settings.paused = o.paused;
+    settings.table = !o.no_table;
+
+    std::ofstream json_file;
+    if (!o.trace_json.empty()) {
+        json_file.open(o.trace_json, std::ios::binary | std::ios::trunc);
+        if (!json_file) {
+            std::cerr << "vrix_host: cannot write the JSON trace to " << o.trace_json << "\n";
+            return exit_unusable;
+        }
+        settings.trace_json = &json_file;
+    }
+    if (o.trace) settings.trace_text = &std::cout;
+    return run_serve(settings, std::cout, std::cerr);
+}
+
+}  // namespace vrix_host::serve

@@ -1,0 +1,244 @@
+#include "serve/serve_session.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "model/facility.h"
+#include "model/input_error.h"
+#include "model/loader.h"
+#include "model/message_text.h"
+#include "model/panel_table.h"
+#include "model/trace.h"
+#include "serve/event_hub.h"
+#include "serve/host_thread.h"
+#include "serve/live_feed.h"
+#include "serve/scenario_recorder.h"
+#include "serve/web_server.h"
+
+namespace vrix_host::serve {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the end of the session reports, gathered on the host's thread after the unload.
+struct session_summary {
+    std::size_t warnings = 0;
+    std::vector<std::string> breaches;
+    std::size_t replies_given = 0;
+    std::size_t replies_handed_back = 0;
+    std::size_t null_hand_backs = 0;
+    std::string table;
+};
+
+recorded_directives directives_of(const serve_settings& s) {
+    recorded_directives d;
+    if (s.library_given) d.library = fs::absolute(s.library);
+    if (s.facility_given) d.facility = fs::absolute(s.facility);
+    if (s.layout_dir_given) d.layout_dir = fs::absolute(s.layout_dir);
+    return d;
+}
+
+std::string url_of(const std::string& address, int port) {
+    // A server on every address is reached at the loopback one from this machine.
+    std::string shown = address == "0.0.0.0" ? "127.0.0.1" : address == "::" ? "::1" : address;
+    if (shown.find(':') != std::string::npos) shown = "[" + shown + "]";
+    return "http://" + shown + ":" + std::to_string(port) + "/";
+}
+
+}  // namespace
+
+struct serve_session::parts {
+    parts(const serve_settings& settings, facility devices)
+        : as_loaded(devices),
+          hub(512, settings.max_streams),
+          feed(hub),
+          recorder(directives_of(settings)),
+          host(std::move(devices), trace,
+               {settings.library, settings.layout_dir.string(), !settings.paused},
+               {[this](host_context& c) {
+                    recorder.start(c.host, as_loaded);
+                    feed.start(c);
+                },
+                [this](host_context& c) {
+                    recorder.ticked(c.host);
+                    feed.recorded_steps(recorder.steps());
+                    feed.publish(c);
+                },
+                [this](host_context& c) { collect(c.host); }}),
+          web({settings, host, hub, feed, recorder, counts}) {
+        trace.add(feed);
+        if (settings.trace_json != nullptr) trace.add(json_writer.emplace(*settings.trace_json));
+        if (settings.trace_text != nullptr) trace.add(text_writer.emplace(*settings.trace_text));
+    }
+
+    void collect(const emulated_host& h) {
+        summary.warnings = h.warnings().size();
+        summary.breaches = h.ledger().breaches();
+        summary.replies_given = h.ledger().replies_given();
+        summary.replies_handed_back = h.ledger().replies_handed_back();
+        summary.null_hand_backs = h.ledger().null_hand_backs();
+        std::ostringstream table;
+        write_panel_table(table, h.panels());
+        summary.table = table.str();
+    }
+
+    facility as_loaded;  // the facility file's crosspoints, before the script ran
+    event_hub hub;
+    live_feed feed;
+    scenario_recorder recorder;
+    action_counts counts;
+    trace_fanout trace;
+    std::optional<json_lines_trace_writer> json_writer;
+    std::optional<text_trace_writer> text_writer;
+    host_thread host;
+    web_server web;
+    std::thread listener;
+    std::atomic<bool> listening_ended{false};
+    session_summary summary;
+};
+
+serve_session::serve_session(serve_settings settings, std::ostream& out, std::ostream& err)
+    : settings_(std::move(settings)), out_(out), err_(err) {}
+
+serve_session::~serve_session() {
+    finish();
+}
+
+int serve_session::port() const {
+    return parts_ ? parts_->web.port() : 0;
+}
+
+int serve_session::start() {
+    facility devices;
+    try {
+        devices = load_facility(settings_.facility);
+    } catch (const input_error& error) {
+        err_ << "vrix_host: " << error.what() << "\n";
+        return exit_unusable;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(settings_.assets / "index.html", error)) {
+        err_ << "vrix_host: the page's files are not at " << settings_.assets.string()
+             << " (index.html is missing); the build puts them beside the program\n";
+        return exit_unusable;
+    }
+    if (!fs::is_directory(settings_.layout_dir, error)) {
+        err_ << "vrix_host: the layout folder " << settings_.layout_dir.string() << " is not a folder (--layout-dir)\n";
+        return exit_unusable;
+    }
+
+    parts_ = std::make_unique<parts>(settings_, std::move(devices));
+    if (auto problem = parts_->web.bind(settings_.bind, settings_.port)) {
+        err_ << "vrix_host: " << *problem << "\n";
+        parts_.reset();
+        return exit_unusable;
+    }
+    parts_->host.start();
+    try {
+        parts_->host.wait_loaded();
+    } catch (const load_error& e) {
+        err_ << "vrix_host: " << e.what() << "\n";
+        parts_.reset();
+        return exit_unusable;
+    }
+    // A layout file that the script names and that cannot be used leaves no panel to draw.
+    const auto [unusable, loaded] = parts_->host.call(
+        [](host_context& c) { return std::pair{c.host.input_failure(), c.host.loaded()}; },
+        std::chrono::seconds(settings_.answer_timeout_s));
+    if (!loaded) {
+        err_ << "vrix_host: the library made no script; there is no panel to serve\n";
+        return finish();
+    }
+    if (unusable) {
+        err_ << "vrix_host: " << unusable->what() << "\n"
+             << "vrix_host: the script names its layout file with the path it was given, "
+             << in_quotes(settings_.layout_dir.string()) << "; --layout-dir sets it\n";
+        finish();
+        return exit_unusable;
+    }
+
+    parts_->listener = std::thread([this] {
+        parts_->web.listen();
+        parts_->listening_ended = true;
+    });
+    // stop() reaches the server only once it listens.
+    while (!parts_->web.listening() && !parts_->listening_ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    url_ = url_of(settings_.bind, parts_->web.port());
+    return 0;
+}
+
+bool serve_session::serving() const {
+    return parts_ && parts_->listener.joinable() && !parts_->listening_ended;
+}
+
+int serve_session::finish() {
+    if (finished_ || !parts_) return exit_unusable;
+    finished_ = true;
+    parts& p = *parts_;
+    // The streams and the server first, so that no handler waits for the host while it ends.
+    p.web.stop();
+    if (p.listener.joinable()) p.listener.join();
+    p.host.stop();
+    if (p.text_writer) p.text_writer->flush();
+
+    const session_summary& s = p.summary;
+    if (settings_.table) out_ << "\nFinal panel:\n" << s.table;
+    out_ << "\nSummary: " << p.counts.done << " operator action(s), " << p.counts.refused << " refused; "
+         << p.counts.routes << " crosspoint(s) made from outside; " << s.warnings << " warning(s); "
+         << s.breaches.size() << " protocol breach(es); replies: " << s.replies_given << " given, "
+         << s.replies_handed_back << " handed back, " << s.null_hand_backs << " null hand-back(s)\n";
+    for (const std::string& breach : s.breaches) out_ << "  breach: " << breach << "\n";
+    const bool clean = s.breaches.empty();
+    out_ << (clean ? "PASSED" : "FAILED") << std::endl;
+    return clean ? exit_clean : exit_breach;
+}
+
+int run_serve(const serve_settings& settings, std::ostream& out, std::ostream& err) {
+    // SIGINT and SIGTERM are taken here, by waiting for them, not by a handler: every thread
+    // the session starts inherits this mask, so none of them is interrupted.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stop_signals, &before);
+    // A page that goes away mid-write is a failed write, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int status = exit_unusable;
+    {
+        serve_session session(settings, out, err);
+        status = session.start();
+        if (status == 0) {
+            out << "vrix_host serve: the panel is live at " << session.url() << "\n"
+                << "Open it in a browser. Ctrl-C ends the session: the script is unloaded and the ledger checked."
+                << std::endl;
+            int signal = 0;
+            while (signal == 0) {
+                const timespec tick{0, 200 * 1000 * 1000};
+                const int got = sigtimedwait(&stop_signals, nullptr, &tick);
+                if (got == SIGINT || got == SIGTERM) signal = got;
+                if (!session.serving()) {
+                    err << "vrix_host: the web server stopped by itself\n";
+                    break;
+                }
+            }
+            out << "\nvrix_host serve: " << (signal == SIGTERM ? "terminated" : "interrupted")
+                << "; unloading the script" << std::endl;
+            status = session.finish();
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return status;
+}
+
+}  // namespace vrix_host::serve

@@ -1,0 +1,50 @@
+// A `vrix_host serve` session: the emulated host with the panel loaded on the host's thread,
+// the web server in front of it, the live feed to the pages and the scenario recorder.
+//
+// The whole session is one call, run_serve: settings in, exit status out. It loads the panel as
+// `vrix_host run` does (the same emulated host and ledger), prints the URL, serves until
+// SIGINT or SIGTERM, then unloads the script (its "AS" and the ledger's check happen), prints
+// the summary and returns 0 when the ledger is clean, 1 when it is not, 2 for unusable input.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "serve/serve_settings.h"
+
+namespace vrix_host::serve {
+
+int run_serve(const serve_settings& settings, std::ostream& out, std::ostream& err);
+
+// The session in parts, for tests and for run_serve.
+class serve_session {
+public:
+    serve_session(serve_settings settings, std::ostream& out, std::ostream& err);
+    ~serve_session();
+    serve_session(const serve_session&) = delete;
+    serve_session& operator=(const serve_session&) = delete;
+
+    // Reads the facility, binds the address, loads the script and starts serving. Returns 0,
+    // or exit_unusable after saying on `err` what was wrong.
+    int start();
+    // The page's address, once started: "http://127.0.0.1:8080/".
+    const std::string& url() const { return url_; }
+    int port() const;
+    // Whether the web server still serves (it stops by itself only when it fails).
+    bool serving() const;
+    // Ends the session: every event stream, the server, then the script; prints the summary
+    // (and the final panel) on `out` and returns the exit status. Safe to call once started or not.
+    int finish();
+
+private:
+    struct parts;
+    serve_settings settings_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<parts> parts_;
+    std::string url_;
+    bool finished_ = false;
+};
+
+}  // namespace vrix_host::serve
