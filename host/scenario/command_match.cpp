@@ -136,7 +136,7 @@ void aligned(const std::vector<command_pattern>& wanted, std::size_t w0, std::si
 }
 
 // Beyond this many pairs the middle part is listed, not aligned.
-constexpr std::size_t max_aligned_pairs = 1 << 20;
+constexpr uint64_t max_aligned_pairs = 1 << 20;
 
 }  // namespace
 
@@ -158,7 +158,7 @@ std::vector<std::string> commands_diff(const std::vector<command_pattern>& wante
     for (std::size_t k = 0; k < head; ++k) out.push_back(matched_line(wanted[k], sent[k]));
     const std::size_t w1 = wanted.size() - tail;
     const std::size_t s1 = sent.size() - tail;
-    if ((w1 - head + 1) * (s1 - head + 1) <= max_aligned_pairs) {
+    if (uint64_t{w1 - head + 1} * uint64_t{s1 - head + 1} <= max_aligned_pairs) {
         aligned(wanted, head, w1, sent, head, s1, out);
     } else {
         for (std::size_t k = head; k < w1; ++k) {
