@@ -37,7 +37,9 @@
 #endif
 
 #include "model/input_error.h"
+#include "model/message_text.h"
 #include "model/trace.h"
+#include "scenario/scenario_check.h"
 #include "scenario/scenario_parser.h"
 #include "scenario/scenario_runner.h"
 #include "scenario/supervised_run.h"
@@ -99,8 +101,27 @@ bool is_a_terminal(int fd) {
 #endif
 }
 
+// The legend of the trace and the summary: at the top of the help of vrix_host and of 'run'.
+const char* const legend = R"(Reading the trace of 'run':
+  == FILE:LINE: STEP  a step of the scenario; '== load' and '== unload': the script is made,
+                      destroyed
+  << NOTIFICATION     what the host delivers to the script: a control event, router report,
+                      timer tick or host query
+     > COMMAND        a command the script sent, then => "REPLY": the host's reply, with
+                      (kept) when the host keeps the reply and the script must not hand it back
+     answer, debug:   the script's answer to a host query; a debug line of the script
+  -- NOTE             a note of the scenario, or of the host about what it did
+  !! warning: ...     a command the host could not use (no reply; fails the run with --strict)
+  !! BREACH: ...      a breach of the callback protocol by the script; fails the run
+     ok, FAIL         an expectation that held, that failed (with what was found instead)
+The summary line counts the expectations and those that failed, the warnings, the protocol
+breaches, and the reply buffers: given to the script, handed back by it, and the null
+hand-backs (no fault).
+)";
+
 const char* const footer = R"(Example, the J8 panel's demo on the default facility:
   vrix_host run panels/J8/j8_xy/scenarios/demo.scenario
+  vrix_host check panels/J8/j8_xy/scenarios/demo.scenario --list
 The J8 panel live in a web page (vrix_host serve --help):
   vrix_host serve
 
@@ -121,8 +142,9 @@ The scenario language and the file formats: docs/scenarios.md and docs/host.md.)
 int main(int argc, char** argv) {
     const fs::path here = program_folder(argc > 0 ? argv[0] : "vrix_host");
 
-    CLI::App app("vrix_host: the emulated host. Loads a panel script library, answers its commands from a "
-                 "facility file and a panel layout, and plays a scenario of operator actions against it.",
+    CLI::App app(std::string("vrix_host: the emulated host. Loads a panel script library, answers its commands from a\n"
+                             "facility file and a panel layout, and plays a scenario of operator actions against it.\n\n") +
+                     legend,
                  "vrix_host");
     app.set_version_flag("--version", "vrix_host 0.1.0");
     // An argument that begins with '/' is a path, also on Windows (where CLI11 would otherwise
@@ -133,6 +155,9 @@ int main(int argc, char** argv) {
 
     CLI::App* run = app.add_subcommand("run", "Play a scenario: print the exchange trace, check the "
                                               "expectations, then print the final panel.");
+    run->description(std::string("vrix_host run: plays a scenario. Prints the exchange trace, checks the expectations,\n"
+                                 "then prints the final panel and the summary.\n\n") +
+                     legend);
     std::string scenario_path;
     std::string library;
     std::string facility;
@@ -145,7 +170,7 @@ int main(int argc, char** argv) {
     double timeout_s = 10;
     int64_t max_ticks = timer_service::maxTicksPerAdvance;
     run->add_option("SCENARIO", scenario_path, "The scenario file to play")->required()->type_name("FILE");
-    run->add_option("--panel,--library", library,
+    run->add_option("--library,--panel", library,
                     "The panel script library (default: the scenario's 'library', else " J8_PANEL_LIBRARY " beside "
                     "this program)")
         ->type_name("LIBRARY");
@@ -178,6 +203,35 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     run->footer(footer);
 
+    CLI::App* check = app.add_subcommand("check", "Resolve every name in a scenario (panels, controls, rows, "
+                                                  "routers, sources, destinations, statesheets, images) against "
+                                                  "the layout and the facility, without loading a script.");
+    std::string check_path;
+    std::string check_facility;
+    std::string check_layout_dir;
+    std::vector<std::string> check_layouts;
+    bool list = false;
+    check->add_option("SCENARIO", check_path, "The scenario file to check (none with --list: only list)")
+        ->type_name("FILE");
+    check->add_option("--facility", check_facility,
+                      "The facility file (default: the scenario's 'facility', else facilities/j8_default.json "
+                      "beside this program)")
+        ->type_name("FILE");
+    check->add_option("--layout-dir", check_layout_dir,
+                      "The folder whose *.vrix_ui layout files hold the panels (default: the scenario's "
+                      "'layout-dir', else this program's folder)")
+        ->type_name("DIR");
+    check->add_option("--layout", check_layouts, "A layout file that holds the panels, instead of the folder's")
+        ->type_name("FILE");
+    check->add_flag("--list", list, "List the panels' controls and the facility's devices");
+    check->footer(R"(Example, the J8 panel's demo against the layout and facility beside this program:
+  vrix_host check panels/J8/j8_xy/scenarios/demo.scenario
+  vrix_host check --list
+
+Exit status:
+  0  every name resolves
+  2  a name does not resolve, or a scenario, facility or layout file cannot be used)");
+
 #if defined(VRIX_HOST_SERVE)
     const serve::serve_command serve(app, here, J8_PANEL_LIBRARY);
 #else
@@ -185,6 +239,26 @@ int main(int argc, char** argv) {
     serve->allow_extras();
 #endif
 
+    // CLI11 would answer a missing command, and a word that is not one, with "A subcommand is
+    // required".
+    std::string commands;
+    const std::vector<CLI::App*> subcommands = app.get_subcommands([](CLI::App*) { return true; });
+    for (std::size_t i = 0; i < subcommands.size(); ++i) {
+        commands += (i == 0 ? "'" : i + 1 == subcommands.size() ? " or '" : ", '") + subcommands[i]->get_name() + "'";
+    }
+    if (argc < 2) {
+        std::cerr << "vrix_host: give a command: " << commands << " (vrix_host --help)\n";
+        return scenario::exit_unusable;
+    }
+    if (argv[1][0] != '-') {
+        try {
+            app.get_subcommand(argv[1]);
+        } catch (const CLI::OptionNotFound&) {
+            std::cerr << "vrix_host: '" << escaped(argv[1], 60) << "' is not a command; the commands are " << commands
+                      << " (vrix_host --help)\n";
+            return scenario::exit_unusable;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -199,6 +273,32 @@ int main(int argc, char** argv) {
         return scenario::exit_unusable;
     }
 #endif
+
+    if (check->parsed()) {
+        if (check_path.empty() && !list) {
+            std::cerr << "vrix_host: check needs a SCENARIO, or --list (vrix_host check --help)\n";
+            return scenario::exit_unusable;
+        }
+        std::optional<scenario::scenario_file> checked;
+        fs::path folder = ".";
+        if (!check_path.empty()) {
+            try {
+                checked = scenario::load_scenario(check_path);
+            } catch (const input_error& error) {
+                std::cerr << "vrix_host: " << error.what() << "\n";
+                return scenario::exit_unusable;
+            }
+            folder = checked->folder;
+        }
+        scenario::check_settings settings;
+        const std::optional<fs::path> none;
+        settings.facility = chosen(check_facility, checked ? checked->facility : none, folder,
+                                   here / "facilities" / "j8_default.json");
+        settings.layout_dir = chosen(check_layout_dir, checked ? checked->layout_dir : none, folder, here);
+        for (const std::string& layout : check_layouts) settings.layouts.emplace_back(layout);
+        settings.list = list;
+        return scenario::check_scenario(checked, settings, std::cout, std::cerr);
+    }
 
     scenario::scenario_file scenario;
     try {

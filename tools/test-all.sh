@@ -1,25 +1,58 @@
 #!/usr/bin/env bash
 # Builds every preset and runs all the tests: native (g++), 32-bit (g++ -m32) and the
-# sanitizer build (clang++ with AddressSanitizer and UndefinedBehaviorSanitizer); the live
-# panel in headless Chromium (tools/test-browser.sh); the kit as installed, to a prefix and as a
-# Debian package (tools/test-kit.sh); then the Windows form under wine (tools/test-windows.sh).
-set -euo pipefail
+# sanitizer build (clang++ with AddressSanitizer and UndefinedBehaviorSanitizer); the main job
+# (tools/run-demo.sh) as a user runs it, from another folder; every fuzz target for a few
+# seconds (tools/fuzz.sh; VRIX_FUZZ_SECONDS sets how many, 8 unless given); the live panel in
+# headless Chromium (tools/test-browser.sh); the kit as installed, to a prefix and as a Debian
+# package (tools/test-kit.sh); then the Windows form under wine (tools/test-windows.sh). Every
+# part runs even when one before it failed; the last line is the verdict, naming each part's
+# result.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh base
+root=$PWD
+bash tools/deps.sh base || exit 1
 
-presets=(native m32 sanitize)
-for preset in "${presets[@]}"; do
+parts=()
+results=()
+failed=0
+record() {
+  parts+=("$1")
+  results+=("$2")
+  [ "$2" = passed ] || failed=1
+}
+
+for preset in native m32 sanitize; do
   echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-done
-status=0
-for preset in "${presets[@]}"; do
+  if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; }; then
+    record "$preset" "FAILED (build)"
+    continue
+  fi
   echo "== $preset: tests"
-  ctest --preset "$preset" || status=1
+  if ctest --preset "$preset"; then record "$preset" passed; else record "$preset" "FAILED (tests)"; fi
 done
-bash tools/test-browser.sh || status=1
+
+echo "== demo: tools/run-demo.sh --quiet --trace-json demo.jsonl, from a folder of its own"
+demo=$(mktemp -d)
+if (cd "$demo" && bash "$root/tools/run-demo.sh" --quiet --trace-json demo.jsonl) && [ -s "$demo/demo.jsonl" ]; then
+  record demo passed
+else
+  record demo FAILED
+fi
+rm -rf "$demo"
+
+echo "== fuzz: every target for ${VRIX_FUZZ_SECONDS:-8} s"
+if bash tools/fuzz.sh "${VRIX_FUZZ_SECONDS:-8}"; then record fuzz passed; else record fuzz FAILED; fi
+
+if bash tools/test-browser.sh; then record browser passed; else record browser FAILED; fi
 echo "== kit: install, build a panel outside the tree against it, play its scenario"
-bash tools/test-kit.sh || status=1
-bash tools/test-windows.sh || status=1
-exit $status
+if bash tools/test-kit.sh; then record kit passed; else record kit FAILED; fi
+if bash tools/test-windows.sh; then record windows passed; else record windows FAILED; fi
+
+verdict=""
+for i in "${!parts[@]}"; do verdict+="${verdict:+, }${parts[$i]} ${results[$i]}"; done
+if [ $failed -eq 0 ]; then
+  echo "Verdict: all passed: $verdict"
+else
+  echo "Verdict: FAILED: $verdict"
+fi
+exit $failed

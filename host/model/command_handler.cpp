@@ -1,8 +1,25 @@
 #include "model/command_handler.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "model/message_text.h"
 
 namespace vrix_host {
+
+namespace {
+
+bool same_but_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 struct command_handler::context {
     std::string_view text;
@@ -92,11 +109,7 @@ void command_handler::run(context& c, const commands::panel_load& command) {
     // "PS" of the panel that "PI" loaded from the same file shows it as it is.
     if (p == nullptr || !command.show || p->file != file) {
         try {
-            const std::string problem = panels_.load(command.panel, file, facility_);
-            if (!problem.empty()) {
-                c.warn(problem);
-                return;
-            }
+            panels_.load(command.panel, file, facility_);
         } catch (const input_error& error) {
             c.outcome.input_failure = error;
             return;
@@ -215,9 +228,20 @@ void command_handler::run(context& c, const commands::timer& command) {
 }
 
 void command_handler::run(context& c, const commands::device_lookup& command) {
-    // An unknown name gets no reply: that is how the host says "not found".
+    // An unknown name gets no reply: that is how the host says "not found". The warning tells
+    // the reader that the facility lacks a device the script looks for.
     const device* d = facility_.find(command.name);
-    if (d != nullptr) c.reply(std::to_string(d->number) + " " + std::to_string(d->second));
+    if (d != nullptr) {
+        c.reply(std::to_string(d->number) + " " + std::to_string(d->second));
+        return;
+    }
+    std::string hint;
+    for (const device& other : facility_.devices()) {
+        if (same_but_case(other.name, command.name)) {
+            hint = " (names are exact: the facility has " + in_quotes(other.name) + ")";
+        }
+    }
+    c.warn("the facility has no device named " + in_quotes(command.name) + hint);
 }
 
 void command_handler::run(context& c, const commands::id_list& command) {

@@ -484,10 +484,16 @@ action_result emulated_host::route(int32_t device, int32_t source, int32_t desti
         return {action_result::outcome::unknown, "the facility has no router " + std::to_string(device)};
     }
     if (!facility_.route(device, source, destination)) {
-        return {action_result::outcome::unknown,
-                "router " + in_quotes(router->name) + " has no source " + std::to_string(source) + " (1 to " +
-                    std::to_string(router->sources.size()) + ") or no destination " + std::to_string(destination) +
-                    " (1 to " + std::to_string(router->destinations.size()) + ")"};
+        // Name only what is wrong: the source, the destination or both.
+        std::string wrong;
+        auto out_of = [&](const char* what, int32_t number, std::size_t count) {
+            if (number >= 1 && static_cast<std::size_t>(number) <= count) return;
+            wrong += std::string(wrong.empty() ? "" : " and ") + "no " + what + " " + std::to_string(number) +
+                     " (1 to " + std::to_string(count) + ")";
+        };
+        out_of("source", source, router->sources.size());
+        out_of("destination", destination, router->destinations.size());
+        return {action_result::outcome::unknown, "router " + in_quotes(router->name) + " has " + wrong};
     }
     emit(trace_kind::note, "outside the panel: router " + in_quotes(router->name) + " routes source " +
                                  std::to_string(source) + " to destination " + std::to_string(destination));

@@ -1,43 +1,55 @@
-// JSON files (facility, layout) read with the line of every value kept, so that an error in
-// the file's content names the line it is on, as a syntax error does.
+// JSON files (facility, layout) read so that an error in the file's content names the line it
+// is on, as a syntax error does.
 //
-// Comments (// and /* */) are allowed. A key given twice in one object is an error.
+// Comments (// and /* */) are allowed. A key given twice in one object is an error, and so are
+// objects and arrays nested more than `max_json_depth` deep. Lines are not recorded while the
+// file is parsed: a reader that has something to report asks for the line of the value, and
+// the text is read once more to find it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "model/input_error.h"
+#include "model/json_location.h"
 
 namespace vrix_host {
 
+// The deepest nesting of objects and arrays a file may have; the files the host reads need a
+// handful of levels.
+inline constexpr std::size_t max_json_depth = 64;
+
 struct json_document {
-    std::string file;  // the name shown in messages
+    std::shared_ptr<const json_source> source;
     nlohmann::json root;
-    std::map<std::string, int> lines;  // JSON pointer text of each value -> its line
+
+    const std::string& file() const { return source->file; }
 };
 
 // Parses `text`; errors are input_error naming `file` and the line.
-json_document parse_json_text(const std::string& text, const std::string& file);
+json_document parse_json_text(std::string text, const std::string& file);
 // Reads and parses the file at `path`; the message names it as `path` shows it.
 json_document read_json_file(const std::filesystem::path& path);
 
-// One value of a document, with where it is: what readers of the files walk through.
+// One value of a document, with where it is: what readers of the files walk through. It
+// refers to the document, which must outlive it.
 class json_node {
 public:
-    json_node(const json_document& document, const nlohmann::json& value,
-              nlohmann::json::json_pointer where)
+    json_node(const json_document& document, const nlohmann::json& value, json_path where)
         : document_(&document), value_(&value), where_(std::move(where)) {}
 
     const nlohmann::json& value() const { return *value_; }
+    const json_path& where() const { return where_; }
+    // Found on demand (see line_of).
     int line() const;
-    const std::string& file() const { return document_->file; }
+    const std::string& file() const { return document_->file(); }
 
     // Fails with "expected EXPECTED, found <what the value is>" at this value's line.
     [[noreturn]] void fail_expected(const std::string& expected) const;
@@ -59,13 +71,15 @@ public:
     std::vector<std::string> as_strings(const std::string& what) const;
 
 private:
+    json_node child(const nlohmann::json& value, json_step step) const;
+
     const json_document* document_;
     const nlohmann::json* value_;
-    nlohmann::json::json_pointer where_;
+    json_path where_;
 };
 
 inline json_node root_node(const json_document& document) {
-    return json_node(document, document.root, nlohmann::json::json_pointer());
+    return json_node(document, document.root, json_path());
 }
 
 // A short description of a JSON value for messages: a string in double quotes, a number as

@@ -48,7 +48,7 @@ control_definition read_control(const json_node& node, const panel_definition& p
     node.require_object("a control", {"id", "type", "text", "pixmap", "statesheet", "enabled", "rows",
                                       "value", "command", "entries", "geometry"});
     control_definition c;
-    c.line = node.line();
+    c.where = node.where();
     c.id = node.member("id", "a control").as_string("the control's id");
     if (c.id.empty()) node.member("id", "a control").fail_expected("a control id (not empty)");
     const std::string what = "control \"" + escaped(c.id) + "\"";
@@ -212,7 +212,8 @@ layout read_layout(const json_document& document, const std::filesystem::path& i
     const json_node format = root.member("format", "a panel layout");
     if (format.as_string("the format") != "vrix_ui 1") format.fail_expected("the format \"vrix_ui 1\"");
     layout result;
-    result.file = document.file;
+    result.file = document.file();
+    result.source = document.source;
     std::set<std::string> ids;
     for (const json_node& item : root.member("panels", "a panel layout").items("the panels")) {
         panel_definition p = read_panel(item, image_root);

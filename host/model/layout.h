@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "model/json_location.h"
 
 namespace vrix_host {
 
@@ -47,7 +50,7 @@ struct control_definition {
     std::string command;                  // menus: the command name of their events
     std::vector<std::string> entries;     // menus: the entries, in menu order
     std::optional<std::array<int32_t, 4>> geometry;  // x, y, width, height, for a drawn panel
-    int line = 0;                         // where the control is in the file
+    json_path where;                      // where the control is in the file (see line_of)
 };
 
 // A statesheet's look, for a drawn panel: a description, and the colours of the control's face
@@ -71,6 +74,7 @@ struct panel_definition {
 
 struct layout {
     std::string file;  // as shown in messages
+    std::shared_ptr<const json_source> source;  // the file's text, for the lines of errors found later
     std::vector<panel_definition> panels;
 
     const panel_definition* find(const std::string& id) const;

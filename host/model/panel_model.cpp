@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "model/input_error.h"
+#include "model/json_location.h"
 #include "model/message_text.h"
 
 namespace vrix_host {
@@ -133,7 +134,8 @@ std::shared_ptr<const layout> panel_model::layout_for(const std::filesystem::pat
     const std::string key = canonical.empty() ? file.string() : canonical.string();
     auto found = layouts_.find(key);
     if (found != layouts_.end()) return found->second;
-    if (!std::filesystem::is_regular_file(file)) {
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) {
         throw input_error(file.string(), 0, "the panel layout file does not exist");
     }
     auto loaded = std::make_shared<const layout>(load_layout(file));
@@ -141,12 +143,17 @@ std::shared_ptr<const layout> panel_model::layout_for(const std::filesystem::pat
     return loaded;
 }
 
-std::string panel_model::load(std::string_view id, const std::filesystem::path& file,
-                              const facility& facility) {
+void panel_model::load(std::string_view id, const std::filesystem::path& file, const facility& facility) {
     std::shared_ptr<const layout> source = layout_for(file);
     const panel_definition* definition = source->find(std::string(id));
     if (definition == nullptr) {
-        return "the layout file " + file.string() + " has no panel " + in_quotes(id);
+        // The script and its layout file do not belong together: nothing the scenario does
+        // can be played on a panel that is not there.
+        std::string known;
+        for (const panel_definition& p : source->panels) known += (known.empty() ? "" : ", ") + in_quotes(p.id);
+        throw input_error(source->file, 0,
+                          "the panel layout file has no panel " + in_quotes(id) +
+                              (known.empty() ? " (it has no panels)" : " (its panels: " + known + ")"));
     }
     panel_state panel;
     panel.id = id;
@@ -165,7 +172,7 @@ std::string panel_model::load(std::string_view id, const std::filesystem::path& 
         if (c.rows_from) {
             const device* names = facility.find(c.rows_from->device);
             if (names == nullptr || names->type == device_type::other) {
-                throw input_error(source->file, c.line,
+                throw input_error(source->file, line_of(*source->source, c.where),
                                   "the rows of list \"" + escaped(c.id) + "\" come from device \"" +
                                       escaped(c.rows_from->device) +
                                       "\", which the facility does not have (or which has no names)");
@@ -177,11 +184,19 @@ std::string panel_model::load(std::string_view id, const std::filesystem::path& 
     for (panel_state& existing : panels_) {
         if (existing.id == id) {
             existing = std::move(panel);
-            return {};
+            return;
         }
     }
     panels_.push_back(std::move(panel));
-    return {};
+}
+
+std::vector<std::string> panel_model::load_all(const std::filesystem::path& file, const facility& facility) {
+    std::vector<std::string> ids;
+    for (const panel_definition& p : layout_for(file)->panels) {
+        load(p.id, file, facility);
+        ids.push_back(p.id);
+    }
+    return ids;
 }
 
 panel_state* panel_model::find(std::string_view panel) {

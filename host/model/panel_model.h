@@ -66,9 +66,11 @@ struct panel_state {
 class panel_model {
 public:
     // Loads panel `id` from the layout file `file` (rows of lists from `facility`), replacing
-    // a panel of that id loaded before. Returns the empty text when done, otherwise why not
-    // (the file lacks the panel). A file that cannot be read or used throws input_error.
-    std::string load(std::string_view id, const std::filesystem::path& file, const facility& facility);
+    // a panel of that id loaded before. A file that cannot be read or used, or that has no
+    // panel `id`, throws input_error naming the file.
+    void load(std::string_view id, const std::filesystem::path& file, const facility& facility);
+    // Loads every panel of the layout file, as `load` does each; returns their ids in file order.
+    std::vector<std::string> load_all(const std::filesystem::path& file, const facility& facility);
 
     panel_state* find(std::string_view panel);
     const panel_state* find(std::string_view panel) const;

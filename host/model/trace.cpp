@@ -1,5 +1,7 @@
 #include "model/trace.h"
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "model/message_text.h"
@@ -70,7 +72,20 @@ void text_trace_writer::format_into(std::string& line, const trace_event& e) {
     case trace_kind::warning: line += "!! warning: "; line += e.text; return;
     case trace_kind::breach: line += "!! BREACH: "; line += e.text; return;
     case trace_kind::step: line += "== "; line += e.origin; line += ": "; line += e.text; return;
-    case trace_kind::note: line += "-- "; line += e.text; return;
+    case trace_kind::note: {
+        // A note may run over several lines (a scenario's "\n"): each line carries the mark.
+        std::string_view text = e.text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        line += "-- ";
+        for (char c : text) {
+            if (c == '\n') {
+                line += "\n-- ";
+            } else if (c != '\r') {
+                line += c;
+            }
+        }
+        return;
+    }
     case trace_kind::expectation:
     case trace_kind::refused:
         if (e.passed && e.kind == trace_kind::expectation) {

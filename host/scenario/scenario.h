@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/panel_model.h"
+#include "scenario/command_match.h"
 
 namespace vrix_host::scenario {
 
@@ -41,15 +42,6 @@ struct expect_property { control_ref control; property which = property::text; s
 struct expect_enabled { control_ref control; bool enabled = true; };
 struct expect_selected { control_ref list; std::optional<named_ref> row; };  // none: no selection
 struct expect_crosspoint { named_ref router; named_ref destination; std::optional<named_ref> source; };
-// A command text to look for: exactly this text, a pattern in which '*' stands for any run of
-// characters ("like"), or, in a list of commands, "..." for any run of commands.
-struct command_pattern {
-    enum class kind { exact, like, any };
-    kind how = kind::exact;
-    std::string text;
-
-    bool matches(const std::string& command) const;
-};
 struct expect_sent { command_pattern command; bool sent = true; };
 struct expect_commands { std::vector<command_pattern> commands; };
 struct expect_answer { std::optional<std::string> answer; };                  // nullopt: none

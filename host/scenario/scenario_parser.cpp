@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "model/input_error.h"
 #include "model/message_text.h"
+#include "model/text_file.h"
 
 namespace vrix_host::scenario {
 
@@ -227,7 +228,11 @@ public:
     scenario_reader(const std::string& text, const std::string& file, const std::filesystem::path& folder) {
         result_.file = file;
         result_.folder = folder;
-        std::istringstream in(text);
+        // Editors may put a UTF-8 byte-order mark at the start of the file; it is no part of
+        // the first line, as a CR before a line end is none of its line.
+        constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+        const std::size_t skip = text.compare(0, byte_order_mark.size(), byte_order_mark) == 0 ? byte_order_mark.size() : 0;
+        std::istringstream in(text.substr(skip));
         std::string line;
         while (std::getline(in, line)) lines_.push_back(line);
     }
@@ -441,35 +446,6 @@ private:
 
 }  // namespace
 
-namespace {
-
-// '*' in `pattern` stands for any run of characters, none included.
-bool glob_matches(const std::string& pattern, std::size_t p, const std::string& text, std::size_t t) {
-    while (p < pattern.size()) {
-        if (pattern[p] == '*') {
-            for (std::size_t k = t; k <= text.size(); ++k) {
-                if (glob_matches(pattern, p + 1, text, k)) return true;
-            }
-            return false;
-        }
-        if (t == text.size() || text[t] != pattern[p]) return false;
-        ++p;
-        ++t;
-    }
-    return t == text.size();
-}
-
-}  // namespace
-
-bool command_pattern::matches(const std::string& command) const {
-    switch (how) {
-    case kind::exact: return command == text;
-    case kind::like: return glob_matches(text, 0, command, 0);
-    case kind::any: return true;
-    }
-    return false;
-}
-
 bool is_expectation(const action& what) {
     return std::visit(
         [](const auto& a) {
@@ -489,12 +465,9 @@ scenario_file parse_scenario(const std::string& text, const std::string& file,
 }
 
 scenario_file load_scenario(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw input_error(path.string(), 0, "cannot open the scenario file");
-    std::ostringstream content;
-    content << in.rdbuf();
+    const std::string text = read_text_file(path, "the scenario file");
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    return parse_scenario(content.str(), path.string(), folder);
+    return parse_scenario(text, path.string(), folder);
 }
 
 }  // namespace vrix_host::scenario

@@ -11,6 +11,7 @@
 #include "model/message_text.h"
 #include "model/panel_table.h"
 #include "scenario/run_report.h"
+#include "scenario/scenario_names.h"
 #include "scenario/step_record.h"
 #include "supervisor/board_feed.h"
 
@@ -123,48 +124,30 @@ private:
         if (result.status == action_result::outcome::refused) not_possible(result.problem);
     }
 
-    const panel_state& panel(const control_ref& ref) const {
-        const panel_state* p = host_.panels().find(ref.panel);
-        if (p == nullptr) unusable("panel " + in_quotes(ref.panel) + " is not loaded");
-        return *p;
+    // Names resolve against the host as it is now; one that stands for nothing makes the run
+    // unusable at this step.
+    template <class Resolve>
+    decltype(auto) resolved(Resolve resolve) const {
+        try {
+            return resolve(names_);
+        } catch (const name_error& error) {
+            unusable(error.what());
+        }
     }
-
     const control_state& control(const control_ref& ref) const {
-        const control_state* c = panel(ref).find(ref.control);
-        if (c == nullptr) unusable("panel " + in_quotes(ref.panel) + " has no control " + in_quotes(ref.control));
-        return *c;
+        return resolved([&](const scenario_names& n) -> const control_state& { return n.control(ref); });
     }
-
+    const control_state& list(const control_ref& ref) const {
+        return resolved([&](const scenario_names& n) -> const control_state& { return n.list(ref); });
+    }
     int32_t row(const control_state& list, const named_ref& ref) const {
-        if (list.type() != control_type::list) unusable("control " + in_quotes(list.id()) + " is not a list");
-        if (ref.number) return *ref.number;
-        for (std::size_t i = 0; i < list.rows.size(); ++i) {
-            if (list.rows[i] == ref.name) return static_cast<int32_t>(i + 1);
-        }
-        unusable("list " + in_quotes(list.id()) + " has no row " + in_quotes(ref.name));
+        return resolved([&](const scenario_names& n) { return n.row(list, ref); });
     }
-
     const device& router(const named_ref& ref) const {
-        const device* d = ref.number ? host_.facility().find(*ref.number) : host_.facility().find(ref.name);
-        if (d == nullptr || d->type != device_type::router) {
-            unusable("the facility has no router " + (ref.number ? std::to_string(*ref.number) : in_quotes(ref.name)));
-        }
-        return *d;
+        return resolved([&](const scenario_names& n) -> const device& { return n.router(ref); });
     }
-
     int32_t signal(const device& router, int32_t kind, const named_ref& ref) const {
-        const char* what = kind == 0 ? "source" : "destination";
-        const std::vector<std::string>& names = router.entries(kind);
-        if (ref.number) {
-            if (*ref.number < 0 || static_cast<std::size_t>(*ref.number) > names.size()) {
-                unusable("router " + in_quotes(router.name) + " has no " + what + " " + std::to_string(*ref.number));
-            }
-            return *ref.number;
-        }
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == ref.name) return static_cast<int32_t>(i + 1);
-        }
-        unusable("router " + in_quotes(router.name) + " has no " + what + " named " + in_quotes(ref.name));
+        return resolved([&](const scenario_names& n) { return n.signal(router, kind, ref); });
     }
 
     std::vector<std::string> commands_of_last_step() const { return record_.commands(); }
@@ -172,20 +155,14 @@ private:
     // ---- steps -------------------------------------------------------------------------------
 
     void run(const pick_step& s) {
-        const control_state& list = control(s.list);
-        acted(host_.pick(s.list.panel, s.list.control, row(list, s.row), s.force));
+        acted(host_.pick(s.list.panel, s.list.control, row(list(s.list), s.row), s.force));
     }
     void run(const deselect_step& s) {
-        control(s.list);
+        list(s.list);
         acted(host_.clear_selection(s.list.panel, s.list.control, s.force));
     }
     void run(const press_step& s) {
-        const control_state& c = control(s.control);
-        const control_type wanted = s.toggle ? control_type::toggle : control_type::button;
-        if (c.type() != wanted) {
-            unusable("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) + "; '" +
-                     (s.toggle ? "toggle" : "press") + "' works on a " + control_type_name(wanted));
-        }
+        resolved([&](const scenario_names& n) -> const control_state& { return n.pressable(s.control, s.toggle); });
         acted(host_.press(s.control.panel, s.control.control, s.force));
     }
     void run(const choose_step& s) {
@@ -248,7 +225,7 @@ private:
         outcome(found == e.enabled, found ? "it is enabled" : "it is disabled");
     }
     void run(const expect_selected& e) {
-        const control_state& list = control(e.list);
+        const control_state& list = this->list(e.list);
         const int32_t wanted = e.row ? row(list, *e.row) : -1;
         const std::string found = list.select == -1 ? "no row is selected"
                                                     : "row " + std::to_string(list.select) + " is selected";
@@ -274,9 +251,12 @@ private:
             return;
         }
         const std::vector<std::string> sent = commands_of_last_step();
-        const bool matched = matches(e.commands, 0, sent, 0);
-        std::string detail = "the last step sent " + std::to_string(sent.size()) + " command(s):";
-        for (const std::string& c : sent) detail += "\n          " + in_quotes(c, 400);
+        const bool matched = commands_match(e.commands, sent);
+        std::string detail;
+        if (!matched) {
+            detail = "the last step sent " + std::to_string(sent.size()) + " command(s); expected (-) against sent (+):";
+            for (const std::string& line : commands_diff(e.commands, sent)) detail += "\n          " + line;
+        }
         outcome(matched, detail);
     }
     void run(const expect_answer& e) {
@@ -294,26 +274,13 @@ private:
         outcome(running == e.running, running ? "it is running" : "it is stopped");
     }
 
-    // Whether `sent` from `j` on matches `wanted` from `i` on; "..." in `wanted` stands for any
-    // run of commands, none included.
-    static bool matches(const std::vector<command_pattern>& wanted, std::size_t i,
-                        const std::vector<std::string>& sent, std::size_t j) {
-        if (i == wanted.size()) return j == sent.size();
-        if (wanted[i].how == command_pattern::kind::any) {
-            for (std::size_t k = j; k <= sent.size(); ++k) {
-                if (matches(wanted, i + 1, sent, k)) return true;
-            }
-            return false;
-        }
-        return j < sent.size() && wanted[i].matches(sent[j]) && matches(wanted, i + 1, sent, j + 1);
-    }
-
     const scenario_file& scenario_;
     const run_settings& settings_;
     emulated_host& host_;
     step_record& record_;
     trace_sink& trace_;
     std::ostream& out_;
+    scenario_names names_{host_.panels(), host_.facility()};
     const step* current_ = nullptr;
     std::size_t expectations_ = 0;
     std::size_t failed_ = 0;

@@ -125,8 +125,21 @@ TEST_F(command_handler_test, a_poll_reports_every_destination_of_the_range) {
 TEST_F(command_handler_test, device_lookup_answers_number_and_second_number) {
     EXPECT_EQ(ok("SD 'Probe Router'"), "7 0");
     EXPECT_EQ(ok("SD 'Probe Other'"), "10 42");
-    EXPECT_EQ(ok("SD 'No Such Device'"), std::nullopt);
-    EXPECT_EQ(ok("SD 'probe router'"), std::nullopt);
+    // An unknown name gets no reply, and a warning: the facility lacks a device the script needs.
+    const struct {
+        const char* text;
+        const char* warning;
+    } unknown[] = {
+        {"SD 'No Such Device'", "'SD 'No Such Device'': the facility has no device named 'No Such Device'; no reply"},
+        {"SD 'probe router'", "'SD 'probe router'': the facility has no device named 'probe router' (names are "
+                              "exact: the facility has 'Probe Router'); no reply"},
+        {"SD ''", "'SD ''': the facility has no device named ''; no reply"},
+    };
+    for (const auto& c : unknown) {
+        const command_outcome outcome = handler.handle(c.text);
+        EXPECT_FALSE(outcome.reply.has_value()) << c.text;
+        EXPECT_EQ(outcome.warnings, std::vector<std::string>{c.warning}) << c.text;
+    }
 }
 
 TEST_F(command_handler_test, text_get_and_id_lists) {
@@ -216,6 +229,12 @@ TEST_F(command_handler_test, a_layout_file_that_cannot_be_used_is_an_input_failu
     const command_outcome broken = handler.handle("PI '1' '" + testing::probe_data("bad_layout.vrix_ui") + "'");
     ASSERT_TRUE(broken.input_failure.has_value());
     EXPECT_EQ(broken.input_failure->line(), 9);
+
+    const command_outcome no_panel = handler.handle("PI '3' '" + testing::probe_layout() + "'");
+    EXPECT_FALSE(no_panel.reply.has_value());
+    ASSERT_TRUE(no_panel.input_failure.has_value());
+    EXPECT_EQ(no_panel.input_failure->file(), testing::probe_layout());
+    EXPECT_EQ(no_panel.input_failure->message(), "the panel layout file has no panel '3' (its panels: '1', '2')");
 }
 
 TEST_F(command_handler_test, close_notice) {

@@ -83,6 +83,11 @@ TEST_F(emulated_host_test, actions_that_cannot_be_done_deliver_nothing) {
     EXPECT_EQ(host.press("2", "Other").problem, "panel '2' is not loaded");
     EXPECT_EQ(host.route(7, 5, 1).status, action_result::outcome::unknown);
     EXPECT_EQ(host.route(8, 1, 1).problem, "the facility has no router 8");
+    // Only what does not exist is named.
+    EXPECT_EQ(host.route(7, 1, 0).problem, "router 'Probe Router' has no destination 0 (1 to 3)");
+    EXPECT_EQ(host.route(7, 5, 1).problem, "router 'Probe Router' has no source 5 (1 to 4)");
+    EXPECT_EQ(host.route(7, 0, 9).problem,
+              "router 'Probe Router' has no source 0 (1 to 4) and no destination 9 (1 to 3)");
     EXPECT_EQ(log.events().size(), before);
     // Forced, a disabled control makes its event all the same.
     EXPECT_TRUE(host.press("1", "Hidden", true).done());

@@ -121,7 +121,6 @@ TEST_F(hostile_commands, hostile_texts_get_no_reply_and_a_warning) {
         "TP 'pixmap=/images/missing.png' '1' 'Toggle'",
         "TP 'enabled=maybe' '1' 'Button'",
         "PI '1' '" + testing::probe_data("no_such_layout.vrix_ui") + "' 'x' 'y'",
-        "PS '7' '" + testing::probe_layout() + "'",
         "\x01\x02\x03",
         "\xff\xfe\xfd",
         "AS AS",
@@ -129,6 +128,12 @@ TEST_F(hostile_commands, hostile_texts_get_no_reply_and_a_warning) {
         "'",
     };
     for (const std::string& text : texts) expect_refused(text);
+
+    // A panel its layout file lacks gets no reply either; the file is unusable input for the run.
+    const command_outcome no_panel = handler.handle("PS '7' '" + testing::probe_layout() + "'");
+    EXPECT_FALSE(no_panel.reply.has_value());
+    ASSERT_TRUE(no_panel.input_failure.has_value());
+    EXPECT_EQ(no_panel.input_failure->file(), testing::probe_layout());
 }
 
 TEST_F(hostile_commands, the_host_callback_refuses_them_as_a_script_would_send_them) {

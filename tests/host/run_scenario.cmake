@@ -1,12 +1,18 @@
-# Runs "VRIX_HOST run SCENARIO ARGS..." (ARGS separated by |) and checks that the exit status
-# is EXPECT, that the output (standard output and error together) matches every pattern of
-# MATCH, and that FILE, if given, matches every pattern of FILE_MATCH (patterns separated by ~~).
+# Runs "VRIX_HOST SUBCOMMAND SCENARIO ARGS..." (SUBCOMMAND "run" unless given, "-" for none;
+# ARGS separated by |) and checks that the exit status is EXPECT, that the output (standard
+# output and error together) matches every pattern of MATCH, and that FILE, if given, matches every pattern of FILE_MATCH (patterns separated by ~~).
 string(REPLACE "|" ";" args "${ARGS}")
+set(subcommand "${SUBCOMMAND}")
+if("${subcommand}" STREQUAL "")
+  set(subcommand run)
+elseif("${subcommand}" STREQUAL "-")
+  set(subcommand)
+endif()
 string(REPLACE "~~" ";" patterns "${MATCH}")
 if(SCENARIO STREQUAL "")
-  set(command ${VRIX_HOST} run ${args})
+  set(command ${VRIX_HOST} ${subcommand} ${args})
 else()
-  set(command ${VRIX_HOST} run ${SCENARIO} ${args})
+  set(command ${VRIX_HOST} ${subcommand} ${SCENARIO} ${args})
 endif()
 execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(all "${out}${err}")

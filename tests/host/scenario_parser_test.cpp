@@ -132,6 +132,19 @@ TEST(scenario_parser, command_blocks_comments_directives_and_panels) {
     EXPECT_FALSE(is_expectation(s.steps[0].what));
 }
 
+TEST(scenario_parser, a_byte_order_mark_and_line_ends_of_cr_lf_are_no_part_of_the_lines) {
+    for (const char* text : {"\xEF\xBB\xBFpress Take\nwait 1s\n", "\xEF\xBB\xBFpress Take\r\nwait 1s\r\n",
+                             "press Take\r\nwait 1s"}) {
+        const scenario_file s = parsed(text);
+        ASSERT_EQ(s.steps.size(), 2u) << text;
+        EXPECT_EQ(std::get<press_step>(s.steps[0].what).control.control, "Take") << text;
+        EXPECT_EQ(s.steps[0].text, "press Take") << text;
+        EXPECT_EQ(s.steps[1].line, 2) << text;
+    }
+    // Only at the start of the file: elsewhere the bytes are part of a word.
+    EXPECT_THROW(parsed("press Take\n\xEF\xBB\xBFwait 1s\n"), input_error);
+}
+
 TEST(scenario_parser, faulty_lines_name_the_line_and_what_was_expected) {
     const struct {
         const char* text;

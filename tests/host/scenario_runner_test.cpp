@@ -74,7 +74,10 @@ TEST(scenario_runner, command_sequences_with_wildcards) {
     EXPECT_EQ(run("press Button\nexpect commands\nend\n").status, exit_failed);
     const run_outcome r = run("press Button\nexpect commands\n \"AS\"\nend\n");
     EXPECT_EQ(r.status, exit_failed);
-    EXPECT_NE(r.out.find("the last step sent 1 command(s):\n          'TP 'text=1/Button/press/' '1' 'Event''"),
+    EXPECT_NE(r.out.find("   FAIL t.scenario:2: expect commands: the last step sent 1 command(s); expected (-) against "
+                         "sent (+):\n"
+                         "          - \"AS\"\n"
+                         "          + \"TP 'text=1/Button/press/' '1' 'Event'\"\n"),
               std::string::npos)
         << r.out;
 }
@@ -89,6 +92,18 @@ TEST(scenario_runner, menus_and_alarm_states_from_outside) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  control +type +.* selected +value +alarm\n"))) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  Alarm +alarm +yes +\"Door\" +5 +\"ack\"\n"))) << r.out;
     EXPECT_EQ(run("expect value Alarm 2\n").status, exit_failed);
+}
+
+TEST(scenario_runner, many_wildcards_do_not_stall_the_run) {
+    // Backtracking would try every way to share the text among the stars, and the commands
+    // among the "..." lines.
+    std::string many_runs = "press Button\nexpect commands\n";
+    for (int k = 0; k < 24; ++k) many_runs += "  ...\n";
+    many_runs += "  \"not sent\"\nend\n";
+    const run_outcome r = run("press Button\nexpect not-sent like \"************Z\"\n" + many_runs);
+    EXPECT_EQ(r.status, exit_failed) << r.out;
+    EXPECT_NE(r.out.find("   ok   expect not-sent like \"************Z\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("          - \"not sent\"\n"), std::string::npos) << r.out;
 }
 
 TEST(scenario_runner, a_breach_fails_the_run_and_warnings_only_when_strict) {
@@ -112,6 +127,13 @@ TEST(scenario_runner, names_that_do_not_exist_make_the_run_unusable) {
         {"toggle Button", "t.scenario:1: control 'Button' is a button; 'toggle' works on a toggle"},
         {"route \"No Router\" 1 1", "t.scenario:1: the facility has no router 'No Router'"},
         {"route 7 S9 1", "t.scenario:1: router 'Probe Router' has no source named 'S9'"},
+        // Only the part that does not exist is named.
+        {"route 7 1 0", "t.scenario:1: router 'Probe Router' has no destination 0 (1 to 3)\n"},
+        {"route 7 0 D1", "t.scenario:1: router 'Probe Router' has no source 0 (1 to 4)\n"},
+        {"route 7 S1 4", "t.scenario:1: router 'Probe Router' has no destination 4 (1 to 3)\n"},
+        {"pick List 0", "t.scenario:1: list 'List' has no row 0 (it has 3)"},
+        {"expect selected List 4", "t.scenario:1: list 'List' has no row 4 (it has 3)"},
+        {"pick Button 1", "t.scenario:1: control 'Button' is a button, not a list"},
         {"expect crosspoint 7 9 none", "t.scenario:1: router 'Probe Router' has no destination 9"},
         {"expect answer none", "t.scenario:1: 'expect answer' needs a 'query' before it"},
         {"choose Menu 7", "t.scenario:1: menu 'Menu' has no entry '7' (it has 'ack', '2')"},

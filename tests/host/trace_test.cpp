@@ -69,6 +69,8 @@ TEST(trace, text_lines_of_each_kind) {
     failed.detail = "found \"\"";
     EXPECT_EQ(text_trace_writer::format(failed), "   FAIL demo.scenario:12: expect text VidTally \"CAM 1\": found \"\"");
     EXPECT_EQ(text_trace_writer::format(trace_event(trace_kind::breach, "x")), "!! BREACH: x");
+    // Every line of a note that runs over lines carries the note's mark.
+    EXPECT_EQ(text_trace_writer::format(trace_event(trace_kind::note, "first\nsecond\r\n")), "-- first\n-- second");
 }
 
 TEST(trace, json_lines_carry_every_event_with_its_fields) {

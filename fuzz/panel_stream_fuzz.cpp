@@ -1,0 +1,74 @@
+// Fuzz target: a whole panel under a stream of notifications. The J8 panel library is loaded
+// through its entry function into the emulated host, with the default facility, and the input
+// is a program of operator actions (picks, clearing a selection, presses and toggles, forced or
+// not), crosspoints made outside the panel, time passing, host queries and raw control events
+// of any text. The host's ledger records every reply; at the end the script is unloaded and
+// the ledger must be clean: no reply handed back twice or never, none of the host's kept, no
+// command after "AS", no exception out of the script.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include <dlfcn.h>
+
+#include "fuzz_check.h"
+#include "model/emulated_host.h"
+
+namespace {
+
+using namespace vrix_host;
+using vrix_fuzz::check;
+
+class no_trace : public trace_sink {
+public:
+    void record(const trace_event&) override {}
+};
+
+const char* const controls[] = {"Sources", "Destinations", "Take",        "Undo",        "Clear",
+                                "videolevel", "audiolevel", "VidTally",   "NewVidTally", "nothing"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The library stays mapped when the host closes it: libFuzzer keeps the coverage counters
+    // of every library it saw, and would write to them after an unmapping.
+    static void* const kept_open = dlopen(J8_LIBRARY, RTLD_NOW | RTLD_NODELETE);
+    check(kept_open != nullptr, "the J8 panel library opens");
+    static const facility devices = load_facility(J8_FACILITY);
+    no_trace trace;
+    emulated_host host(devices, trace);
+    host.load(J8_LIBRARY, J8_PANEL_DIR);
+    check(host.loaded() && !host.input_failure(), "the J8 panel loads");
+
+    vrix_fuzz::byte_reader in(data, size);
+    for (int steps = 0; !in.done() && steps < 200 && host.loaded(); ++steps) {
+        switch (in.next() % 9) {
+        case 0: host.pick("1", "Sources", in.next() % 26, in.next() & 1); break;
+        case 1: host.pick("1", "Destinations", in.next() % 22, in.next() & 1); break;
+        case 2: host.clear_selection("1", in.next() & 1 ? "Sources" : "Destinations", in.next() & 1); break;
+        case 3: {
+            const char* button = controls[2 + in.next() % 3];
+            host.press("1", button, in.next() & 1);
+            break;
+        }
+        case 4: host.press("1", in.next() & 1 ? "videolevel" : "audiolevel", in.next() & 1); break;
+        case 5: host.route(in.next() & 1 ? 11 : 12, in.next() % 66, in.next() % 66); break;
+        case 6: check(host.advance(in.next() * 37), "a short wait delivers every tick due"); break;
+        case 7: host.query(in.text(40)); break;
+        case 8: {
+            const uint8_t which = in.next();
+            const std::string control = which < 200 ? controls[which % std::size(controls)] : in.text(12);
+            host.send_control_event({in.next() % 8 == 0 ? in.text(4) : "1", control, in.text(60)});
+            break;
+        }
+        }
+    }
+    host.unload();
+    if (!host.ledger().clean()) {
+        for (const std::string& breach : host.ledger().breaches()) std::fprintf(stderr, "breach: %s\n", breach.c_str());
+    }
+    check(host.ledger().clean(), "the panel keeps the callback protocol");
+    return 0;
+}
