@@ -122,6 +122,8 @@ private:
     void resolve(const pick_step& s) { names_.row(names_.list(s.list), s.row); }
     void resolve(const deselect_step& s) { names_.list(s.list); }
     void resolve(const press_step& s) { names_.pressable(s.control, s.toggle); }
+    void resolve(const choose_step& s) { names_.menu_entry(s.menu, s.entry); }
+    void resolve(const set_step& s) { names_.alarm(s.control); }
     void resolve(const route_step& s) {
         const device& r = names_.router(s.router);
         names_.signal(r, 0, s.source);
@@ -129,7 +131,7 @@ private:
     }
     void resolve(const query_step&) { queried_ = true; }
     void resolve(const expect_property& e) {
-        const control_state& c = names_.control(e.control);
+        const control_state& c = names_.with_property(e.control, e.which);
         const panel_definition& panel = *names_.panel(e.control.panel).definition;
         if (e.value.empty()) return;
         if (e.which == property::statesheet && panel.statesheets.count(e.value) == 0) {

@@ -1,5 +1,7 @@
 #include "scenario/scenario_names.h"
 
+#include <algorithm>
+
 #include "model/message_text.h"
 
 namespace vrix_host::scenario {
@@ -30,6 +32,39 @@ const control_state& scenario_names::list(const control_ref& ref) const {
     const control_state& c = control(ref);
     if (c.type() != control_type::list) {
         throw name_error("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) + ", not a list");
+    }
+    return c;
+}
+
+const control_state& scenario_names::menu_entry(const control_ref& ref, const std::string& entry) const {
+    const control_state& c = control(ref);
+    if (c.type() != control_type::menu) {
+        throw name_error("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) +
+                         "; 'choose' works on a menu");
+    }
+    const std::vector<std::string>& entries = c.definition->entries;
+    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) {
+        std::string known;
+        for (const std::string& e : entries) known += (known.empty() ? "" : ", ") + in_quotes(e);
+        throw name_error("menu " + in_quotes(c.id()) + " has no entry " + in_quotes(entry) + " (it has " + known + ")");
+    }
+    return c;
+}
+
+const control_state& scenario_names::alarm(const control_ref& ref) const {
+    const control_state& c = control(ref);
+    if (c.type() != control_type::alarm) {
+        throw name_error("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) +
+                         ", not an alarm: it has no value");
+    }
+    return c;
+}
+
+const control_state& scenario_names::with_property(const control_ref& ref, property which) const {
+    const control_state& c = control(ref);
+    if (!c.has(which)) {
+        throw name_error("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) + " and has no " +
+                         property_name(which));
     }
     return c;
 }

@@ -36,6 +36,13 @@ public:
     const control_state& pressable(const control_ref& ref, bool toggle) const;
     // A list control.
     const control_state& list(const control_ref& ref) const;
+    // A menu control that offers `entry`, for "choose".
+    const control_state& menu_entry(const control_ref& ref, const std::string& entry) const;
+    // An alarm control, whose state the facility sets ("set").
+    const control_state& alarm(const control_ref& ref) const;
+    // A control that has property `which` (an expectation of it): "value" and "alarm" only
+    // alarm controls have.
+    const control_state& with_property(const control_ref& ref, property which) const;
     // The row of `list` (1 to its number of rows), by number or by its text.
     int32_t row(const control_state& list, const named_ref& ref) const;
     const device& router(const named_ref& ref) const;

@@ -166,15 +166,11 @@ private:
         acted(host_.press(s.control.panel, s.control.control, s.force));
     }
     void run(const choose_step& s) {
-        const control_state& c = control(s.menu);
-        if (c.type() != control_type::menu) {
-            unusable("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) +
-                     "; 'choose' works on a menu");
-        }
+        resolved([&](const scenario_names& n) -> const control_state& { return n.menu_entry(s.menu, s.entry); });
         acted(host_.choose(s.menu.panel, s.menu.control, s.entry, s.force));
     }
     void run(const set_step& s) {
-        control(s.control);
+        resolved([&](const scenario_names& n) -> const control_state& { return n.alarm(s.control); });
         acted(host_.set_value(s.control.panel, s.control.control, s.value));
     }
     void run(const event_step& s) {
@@ -212,11 +208,8 @@ private:
     // ---- expectations ------------------------------------------------------------------------
 
     void run(const expect_property& e) {
-        const control_state& c = control(e.control);
-        if (!c.has(e.which)) {
-            unusable("control " + in_quotes(c.id()) + " is a " + control_type_name(c.type()) + " and has no " +
-                     property_name(e.which));
-        }
+        const control_state& c =
+            resolved([&](const scenario_names& n) -> const control_state& { return n.with_property(e.control, e.which); });
         const std::string found = c.get(e.which);
         outcome(found == e.value, "found \"" + escaped(found) + "\"");
     }

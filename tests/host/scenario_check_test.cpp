@@ -40,9 +40,10 @@ TEST(scenario_check, names_that_resolve) {
         "expect text Reply \"\"\nexpect statesheet Button Lo\nexpect statesheet Button \"\"\n"
         "expect pixmap Toggle /images/off.png\nexpect enabled Button\nexpect selected List none\n"
         "expect selected Fixed one\nexpect crosspoint 7 D1 S2\nexpect crosspoint 7 3 none\n"
-        "query hello\nexpect answer none\npanel 2\nexpect text Other \"\"\n");
+        "query hello\nexpect answer none\nchoose Menu ack\nset Alarm 4\nexpect value Alarm 4\n"
+        "expect alarm Alarm \"\"\npanel 2\nexpect text Other \"\"\n");
     EXPECT_EQ(r.status, exit_passed) << r.out << r.err;
-    EXPECT_EQ(r.out, "c.scenario: 21 step(s) checked against probe.vrix_ui and probe_facility.json: every name resolves\n");
+    EXPECT_EQ(r.out, "c.scenario: 25 step(s) checked against probe.vrix_ui and probe_facility.json: every name resolves\n");
     // The folder's other layout file is broken; the script does not name it, and it is passed over.
     EXPECT_NE(r.err.find("bad_layout.vrix_ui:9: control \"Same\" is listed twice\nvrix_host: passed over "),
               std::string::npos)
@@ -72,6 +73,11 @@ TEST(scenario_check, each_name_that_does_not_resolve_is_named_with_its_line) {
         {"expect crosspoint 7 D9 none", "router 'Probe Router' has no destination named 'D9'"},
         {"expect crosspoint 7 D1 S9", "router 'Probe Router' has no source named 'S9'"},
         {"expect answer \"x\"", "'expect answer' needs a 'query' before it"},
+        {"choose Menu 7", "menu 'Menu' has no entry '7' (it has 'ack', '2')"},
+        {"choose Button ack", "control 'Button' is a button; 'choose' works on a menu"},
+        {"set Reply 1", "control 'Reply' is a label, not an alarm: it has no value"},
+        {"expect value Reply 0", "control 'Reply' is a label and has no value"},
+        {"expect alarm Menu ack", "control 'Menu' is a menu and has no alarm"},
         {"panel 3\npress Button", "panel '3' is not in probe.vrix_ui"},
     };
     std::string text;
