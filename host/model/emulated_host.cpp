@@ -42,6 +42,22 @@ private:
     host_observer* observer_;
 };
 
+// Tells the observer, if any, that the host has control for the lifetime of this object.
+class observed_host_call {
+public:
+    explicit observed_host_call(host_observer* observer) : observer_(observer) {
+        if (observer_ != nullptr) observer_->host_called();
+    }
+    ~observed_host_call() {
+        if (observer_ != nullptr) observer_->host_returned();
+    }
+    observed_host_call(const observed_host_call&) = delete;
+    observed_host_call& operator=(const observed_host_call&) = delete;
+
+private:
+    host_observer* observer_;
+};
+
 }  // namespace
 
 emulated_host::emulated_host(vrix_host::facility facility, trace_sink& trace)
@@ -153,6 +169,7 @@ void emulated_host::unload() {
 // ---- the script calls the host ---------------------------------------------------------------
 
 void* emulated_host::callback(void* data, int32_t reason) {
+    const observed_host_call call(observer_);
     switch (reason) {
     case CB_COMMAND: return command(data);
     case CB_RELEASE: hand_back(data); return nullptr;

@@ -65,6 +65,11 @@ public:
     virtual void script_returned() = 0;
     // The script sent the command `text` (valid during this call only).
     virtual void command_received(std::string_view text) = 0;
+    // The script calls the host (a command, a hand-back, any reason) and that call of the host
+    // returns: for an observer that tells the script's own work from the host's (one that
+    // counts the script's allocations, say). By default nothing.
+    virtual void host_called() {}
+    virtual void host_returned() {}
 };
 
 class emulated_host final : public vrix_client_callback {
