@@ -241,10 +241,10 @@ void emulated_host::hand_back(const void* data) {
 
 // ---- the host calls the script ---------------------------------------------------------------
 
-void* emulated_host::call_script(void* data, int32_t reason, const notification& about) {
+void* emulated_host::call_script(void* data, int32_t reason, const notification* about) {
     try {
         const observed_call call(observer_, reason == CB_RELEASE ? script_call::answer_hand_back : script_call::notification,
-                                 &about);
+                                 about);
         return script_->callback(data, reason);
     } catch (const std::exception& error) {
         breach(std::string("an exception left the script's callback (") + error.what() + ") (" + context() + ")");
@@ -282,7 +282,7 @@ void emulated_host::deliver_now(const notification& n) {
         record.panel = e->panel.c_str();
         record.control = e->control.c_str();
         record.command = &command;
-        result = call_script(&record, CB_CONTROL_EVENT, n);
+        result = call_script(&record, CB_CONTROL_EVENT, &n);
     } else if (const auto* r = std::get_if<router_report>(&n)) {
         // The text is stored in the record itself, right after the four integers.
         const std::size_t size = std::max(sizeof(routerReportRecord),
@@ -295,10 +295,10 @@ void emulated_host::deliver_now(const notification& n) {
         record->value = r->value;
         std::memcpy(static_cast<char*>(block) + offsetof(routerReportRecord, text), r->text.c_str(),
                     r->text.size() + 1);
-        result = call_script(record, CB_ROUTER_REPORT, n);
+        result = call_script(record, CB_ROUTER_REPORT, &n);
         std::free(block);
     } else if (const auto* t = std::get_if<timer_tick>(&n)) {
-        result = call_script(reinterpret_cast<void*>(static_cast<intptr_t>(t->id)), CB_TIMER, n);
+        result = call_script(reinterpret_cast<void*>(static_cast<intptr_t>(t->id)), CB_TIMER, &n);
     }
     if (result != nullptr) {
         warn("the script returned " + address_text(result) + " from a " + describe(n) +
@@ -308,21 +308,31 @@ void emulated_host::deliver_now(const notification& n) {
 }
 
 std::optional<std::string> emulated_host::query(const std::string& text) {
+    std::string own_copy = text;  // the host's query text, valid during the call
+    return ask(own_copy.data(), text);
+}
+
+std::optional<std::string> emulated_host::query(std::nullptr_t) {
+    return ask(nullptr, "");
+}
+
+// `text` is the host's query text handed to the script (null for none); `shown` is how it is
+// named in the trace.
+std::optional<std::string> emulated_host::ask(char* text, const std::string& shown) {
     if (script_ == nullptr) return std::nullopt;
-    const notification n = host_query{text};
+    const notification n = host_query{shown};
     activity_ = "during " + describe(n);
     last_command_.clear();
-    trace_event event{trace_kind::notification, describe(n)};
+    trace_event event{trace_kind::notification, text == nullptr ? describe(n) + " (null)" : describe(n)};
     event.event = n;
     trace(event);
 
-    std::string own_copy = text;  // the host's query text, valid during the call
-    void* answer = call_script(own_copy.data(), CB_HOST_QUERY, n);
+    void* answer = call_script(text, CB_HOST_QUERY, &n);
     std::optional<std::string> result;
     if (answer != nullptr) {
-        const char* begin = own_copy.data();
+        const char* begin = text;
         const char* given = static_cast<const char*>(answer);
-        if (given >= begin && given <= begin + own_copy.size()) {
+        if (begin != nullptr && given >= begin && given <= begin + shown.size()) {
             breach("the script answered " + describe(n) + " with the host's own query text " +
                    address_text(answer) + " instead of a buffer of its own");
         } else if (ledger_.gave(answer)) {
@@ -338,13 +348,13 @@ std::optional<std::string> emulated_host::query(const std::string& text) {
                        " with a buffer holding the empty text; an empty answer is null");
             }
             result = std::string(given, length);
-            trace_event answered{trace_kind::answer, "answer to " + in_quotes(text)};
+            trace_event answered{trace_kind::answer, "answer to " + in_quotes(shown)};
             answered.reply = result;
             trace(answered);
-            call_script(answer, CB_RELEASE, n);
+            call_script(answer, CB_RELEASE, &n);
         }
     } else {
-        trace({trace_kind::answer, "answer to " + in_quotes(text)});
+        trace({trace_kind::answer, "answer to " + in_quotes(shown)});
     }
     activity_ = "between notifications";
     drain();
@@ -414,6 +424,27 @@ action_result emulated_host::press(const std::string& panel, const std::string& 
 
 void emulated_host::send_control_event(const control_event& event) {
     deliver(event);
+}
+
+void emulated_host::send(const notification& n) {
+    if (const auto* q = std::get_if<host_query>(&n)) {
+        query(q->text);
+        return;
+    }
+    deliver(n);
+}
+
+void* emulated_host::call_raw(int32_t reason, void* data) {
+    if (script_ == nullptr) return nullptr;
+    const std::string what = "raw call of the script's callback with reason " + std::to_string(reason) +
+                             " and data " + (data == nullptr ? std::string("null") : address_text(data));
+    activity_ = "during the " + what;
+    last_command_.clear();
+    trace({trace_kind::notification, what});
+    void* result = call_script(data, reason, nullptr);
+    activity_ = "between notifications";
+    drain();
+    return result;
 }
 
 action_result emulated_host::route(int32_t device, int32_t source, int32_t destination) {

@@ -101,12 +101,24 @@ public:
     action_result press(const std::string& panel, const std::string& control, bool force = false);
     // Any control event as it is, for front ends that test a script beyond what an operator can do.
     void send_control_event(const control_event& event);
+    // Any control event, router report or timer tick as it is, then what it caused: events of
+    // panels and controls that do not exist, reports of any device and destination, whether
+    // registered or not, with any text, ticks of any timer id. A host query goes to query().
+    void send(const notification& n);
+    // Calls the script's callback once with `reason` and `data` exactly as given, for what no
+    // notification above makes: codes outside 1 to 7, CB_RELEASE of null or of a pointer the
+    // script never gave, CB_EVENT6 and CB_EVENT7. Traced as a notification; an exception
+    // leaving the script is a breach. Returns the script's result as it is: the host neither
+    // reads nor frees it. `data` stays the caller's.
+    void* call_raw(int32_t reason, void* data);
     // A crosspoint made outside the panel; reported to the script when it registered for it.
     action_result route(int32_t device, int32_t source, int32_t destination);
     // Lets `ms` pass on the virtual clock, delivering the ticks due meanwhile in time order.
     void advance(int64_t ms);
     // Sends a host query; returns the answer (none for null) after handing the buffer back.
     std::optional<std::string> query(const std::string& text);
+    // The same with a null query text, which the script reads as an empty query.
+    std::optional<std::string> query(std::nullptr_t);
 
     const vrix_host::facility& facility() const { return facility_; }
     const panel_model& panels() const { return panels_; }
@@ -142,7 +154,8 @@ private:
     void deliver(const notification& n);
     void deliver_now(const notification& n);
     void drain();
-    void* call_script(void* data, int32_t reason, const notification& about);
+    void* call_script(void* data, int32_t reason, const notification* about);
+    std::optional<std::string> ask(char* text, const std::string& shown);
 
     vrix_host::facility facility_;
     panel_model panels_;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "dottedCommandRecord.h"
 #include "host_records.h"
 #include "host_test_support.h"
 #include "model/emulated_host.h"
+#include "model/message_text.h"
 
 namespace vrix_host {
 namespace {
@@ -49,6 +51,62 @@ TEST_F(host_front_end_test, the_observer_is_told_when_the_script_calls_the_host_
                                "host", "command TP 'text=S3' '1' 'Reply'", "/host",
                                "/script",
                            }));
+}
+
+TEST_F(host_front_end_test, any_notification_reaches_the_script_as_it_is) {
+    load();
+    host.send(router_report{99, -5, 2147483647, "it's 'quoted'"});
+    EXPECT_EQ(label("Report"), "99,-5,2147483647,it's 'quoted'");
+    host.send(timer_tick{-2147483647 - 1, 0});
+    EXPECT_EQ(label("Tick"), "tick -2147483648");
+    host.send(control_event{"7", "Nowhere", "x.y=z"});
+    EXPECT_EQ(label("Event"), "7/Nowhere/x/z");
+    host.send(host_query{"get.a"});
+    host.unload();
+    EXPECT_TRUE(host.ledger().clean());
+    EXPECT_TRUE(host.warnings().empty());
+}
+
+TEST_F(host_front_end_test, a_null_query_text_is_an_empty_query_to_the_script) {
+    load();
+    EXPECT_EQ(host.query(nullptr), "echo:");
+    EXPECT_EQ(log.events().back().kind, trace_kind::answer);
+    host.unload();
+    EXPECT_TRUE(host.ledger().clean());
+}
+
+TEST_F(host_front_end_test, a_raw_call_passes_reason_and_data_through_and_returns_the_result) {
+    load();
+    const std::size_t before = log.events().size();
+    EXPECT_EQ(host.call_raw(8, nullptr), nullptr);
+    EXPECT_EQ(log.events()[before].kind, trace_kind::notification);
+    EXPECT_EQ(log.events()[before].text, "raw call of the script's callback with reason 8 and data null");
+    // The probe answers a query with a fresh buffer, which the raw caller then owns.
+    char query[] = "q";
+    void* answer = host.call_raw(CB_HOST_QUERY, query);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(answer), "echo:q");
+    host.call_raw(CB_RELEASE, answer);
+    host.call_raw(CB_RELEASE, nullptr);
+    host.call_raw(CB_TIMER, reinterpret_cast<void*>(static_cast<intptr_t>(3)));
+    EXPECT_EQ(label("Tick"), "tick 3");
+    host.unload();
+    EXPECT_TRUE(host.ledger().clean());
+}
+
+TEST_F(host_front_end_test, an_exception_from_a_raw_call_is_a_breach) {
+    load("throws");
+    controlEventRecord record{};
+    const dottedCommandRecord command("press");
+    record.panel = "1";
+    record.control = "boom";
+    record.command = &command;
+    EXPECT_EQ(host.call_raw(CB_CONTROL_EVENT, &record), nullptr);
+    ASSERT_EQ(host.ledger().breaches().size(), 1u);
+    EXPECT_EQ(host.ledger().breaches()[0],
+              "an exception left the script's callback (boom) (during the raw call of the script's callback with "
+              "reason 2 and data " + address_text(&record) + ")");
+    host.unload();
 }
 
 }  // namespace
