@@ -195,6 +195,7 @@ void* emulated_host::command(const void* data) {
     }
     last_command_ = text;
     command_outcome outcome = handler_.handle(text);
+    if (outcome.reply && rewriter_) outcome.reply = rewriter_(text, *outcome.reply);
 
     void* reply = nullptr;
     trace_event event{trace_kind::command, text};

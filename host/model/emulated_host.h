@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,6 +135,15 @@ public:
     // calls of the script; the host does not own it.
     void set_observer(host_observer* observer) { observer_ = observer; }
 
+    // Rewrites the replies the host gives, for front ends that test how a script copes with a
+    // host that answers badly. Called, on the host's thread inside the script's command, for
+    // every command the host answers, with the command text and the reply the host would
+    // give; what it returns is given instead (none: no reply at all). Whether the script is
+    // to hand the reply back stays as the command says; the ledger keeps its rules. Commands
+    // the host does not answer are not rewritten. Empty (the default): the host's own replies.
+    using reply_rewriter = std::function<std::optional<std::string>(std::string_view command, const std::string& reply)>;
+    void set_reply_rewriter(reply_rewriter rewriter) { rewriter_ = std::move(rewriter); }
+
     // Writes an event of a front end to the trace, stamped with the clock.
     void trace(trace_event event);
 
@@ -165,6 +175,7 @@ private:
     notification_queue queue_;
     trace_sink& trace_;
     host_observer* observer_ = nullptr;
+    reply_rewriter rewriter_;
 
     std::unique_ptr<panel_library> library_;
     vrix_client_callback* script_ = nullptr;

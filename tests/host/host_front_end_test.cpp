@@ -109,5 +109,30 @@ TEST_F(host_front_end_test, an_exception_from_a_raw_call_is_a_breach) {
     host.unload();
 }
 
+TEST_F(host_front_end_test, a_reply_rewriter_answers_in_the_host_s_place_and_the_ledger_keeps_its_rules) {
+    std::vector<std::string> asked;
+    host.set_reply_rewriter([&](std::string_view command, const std::string& reply) -> std::optional<std::string> {
+        asked.push_back(std::string(command) + " -> " + reply);
+        if (command.starts_with("SD")) return std::nullopt;
+        return "'odd";
+    });
+    load();
+    host.send_control_event({"1", "send", "cmd=RN 7 0 3"});
+    EXPECT_EQ(label("Reply"), "'odd");
+    host.send_control_event({"1", "send", "cmd=SD 'Probe Router'"});
+    EXPECT_EQ(label("Reply"), "(null)");
+    host.unload();
+    // The kept replies of PI and PS are rewritten too and still not handed back; the fresh one
+    // of RN is; commands without a reply (TP, AS) are never asked about.
+    EXPECT_EQ(asked, (std::vector<std::string>{
+                         "PI '1' '" PROBE_DATA_DIR "/probe.vrix_ui' -> OK",
+                         "PS '1' '" PROBE_DATA_DIR "/probe.vrix_ui' -> OK",
+                         "RN 7 0 3 -> S3",
+                         "SD 'Probe Router' -> 7 0",
+                     }));
+    EXPECT_TRUE(host.ledger().clean()) << host.ledger().breaches().front();
+    EXPECT_EQ(host.ledger().null_hand_backs(), 1u);
+}
+
 }  // namespace
 }  // namespace vrix_host
