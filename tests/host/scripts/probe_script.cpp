@@ -5,8 +5,12 @@
 //   - any other control event shows "panel/control/command/value" on "Event";
 //   - a router report shows "device,index,value,text" on "Report";
 //   - a timer tick shows "tick ID" on "Tick"; timer 9 stops itself on its first tick;
-//   - a host query is answered "echo:" and the query text, except the query "empty" (null).
-// PROBE_FAULT picks one way to break the protocol, for the ledger's tests.
+//   - a host query is answered "echo:" and the query text, except the query "empty" (null);
+//   - a press of "Read" reads the name of source 1 of router 7 ("RN 7 0 1"), the way a panel
+//     reads a reply in answer to an operator, and shows it on "Reply" (layouts made for the
+//     validator have such a button).
+// PROBE_FAULT picks one way to break the protocol, for the ledger's and the validator's tests.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +32,10 @@
 #define PROBE_FAULT_ANSWER_IS_QUERY 8  // answers a query with the host's own query text
 #define PROBE_FAULT_THROWS 9           // lets an exception out of callback
 #define PROBE_FAULT_NULL_SCRIPT 10     // the entry function makes no script
+#define PROBE_FAULT_CRASH_ON_TICK 11   // writes through a bad pointer on a timer tick
+#define PROBE_FAULT_HANG_ON_QUERY 12   // loops forever on a host query with an empty text
+#define PROBE_FAULT_THROW_AT_START 13  // its constructor throws, out of the entry function
+#define PROBE_FAULT_LEAK_REPLY 14      // keeps the first reply it reads, never handing it back
 
 #ifndef PROBE_FAULT
 #define PROBE_FAULT PROBE_FAULT_NONE
@@ -46,6 +54,10 @@ public:
         (void)loaded;
 #endif
         send("PS '1' '" + file + "'");
+#if PROBE_FAULT == PROBE_FAULT_THROW_AT_START
+        std::free(foreign_);  // no destructor runs: what it would free goes now
+        throw std::runtime_error("the probe gives up its start");
+#endif
     }
 
     ~probe_script() override {
@@ -82,16 +94,27 @@ private:
 #if PROBE_FAULT == PROBE_FAULT_THROWS
         if (control == "boom") throw std::runtime_error("boom");
 #endif
+        if (control == "Read") {
+            exchange("RN 7 0 1");
+            return;
+        }
         if (control != "send") {
             show("Event", std::string(record.panel) + "/" + control + "/" + record.command->name + "/" + value);
             return;
         }
+        exchange(value);
+    }
+
+    // Sends `command`, hands the reply back where a script reads it and shows it on "Reply".
+    void exchange(const std::string& value) {
         void* reply = send(value);
         const std::string text = reply ? static_cast<const char*>(reply) : "(null)";
         const std::string verb = value.substr(0, 2);
         if (verb == "RN" || verb == "SD" || verb == "XI" || verb == "TG") {
 #if PROBE_FAULT == PROBE_FAULT_FOREIGN_RELEASE
             host_->callback(foreign_, CB_RELEASE);
+#elif PROBE_FAULT == PROBE_FAULT_LEAK_REPLY
+            if (reads_++ > 0) host_->callback(reply, CB_RELEASE);
 #elif PROBE_FAULT != PROBE_FAULT_HOLD_REPLY
             host_->callback(reply, CB_RELEASE);
 #endif
@@ -108,12 +131,21 @@ private:
     }
 
     void tick(int32_t id) {
+#if PROBE_FAULT == PROBE_FAULT_CRASH_ON_TICK
+        // Just above null: a fault that no sanitizer reports as something else first.
+        volatile std::uintptr_t address = 16;
+        *reinterpret_cast<volatile int*>(address) = id;
+#endif
         show("Tick", "tick " + std::to_string(id));
         if (id == 9) send("ET 9");
     }
 
     void* answer(const char* query) {
         const std::string text = query ? query : "";
+#if PROBE_FAULT == PROBE_FAULT_HANG_ON_QUERY
+        std::atomic<uint64_t> turns{0};
+        while (text.empty()) turns.fetch_add(1, std::memory_order_relaxed);
+#endif
 #if PROBE_FAULT == PROBE_FAULT_ANSWER_IS_QUERY
         return const_cast<char*>(query);
 #elif PROBE_FAULT == PROBE_FAULT_EMPTY_ANSWER
@@ -130,6 +162,7 @@ private:
     vrix_client_callback* host_;
     std::string path_;
     char* foreign_ = static_cast<char*>(std::calloc(16, 1));  // a buffer the host never gave
+    [[maybe_unused]] int reads_ = 0;                          // replies read so far
 };
 
 }  // namespace
