@@ -1,5 +1,6 @@
 #include "validate/library_exports.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>

@@ -24,6 +24,9 @@ std::optional<std::regex> pattern(const std::string& text, const char* option, s
     }
 }
 
+int run_all(const validation_settings& settings, const std::vector<const check_definition*>& chosen, bool only_failed,
+            std::ofstream& json, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int validate_command(const validate_options& o, std::ostream& out, std::ostream& err) {
@@ -87,6 +90,15 @@ int validate_command(const validate_options& o, std::ostream& out, std::ostream&
         return exit_unusable;
     }
 
+    std::ofstream json;
+    if (!o.json_file.empty()) {
+        json.open(o.json_file, std::ios::binary | std::ios::trunc);
+        if (!json) {
+            err << "vrix_host validate: cannot write the JSON report to " << o.json_file << "\n";
+            return exit_unusable;
+        }
+    }
+
     if (!o.in_process.empty()) {
         const check_definition* check = find_check(o.in_process);
         if (check == nullptr) {
@@ -99,21 +111,27 @@ int validate_command(const validate_options& o, std::ostream& out, std::ostream&
         status_counts counts;
         counts.add(result.status);
         out << summary_line(counts) << "\n";
-        return counts.any_failure() ? exit_failed : exit_clean;
+        const int status = counts.any_failure() ? exit_failed : exit_clean;
+        if (json.is_open()) json << report_json(settings, {{check, result}}, status).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        return status;
     }
     if (chosen.empty()) {
         err << "vrix_host validate: --include and --exclude leave no check to run (vrix_host validate --list)\n";
         return exit_unusable;
     }
 
-    std::ofstream json;
-    if (!o.json_file.empty()) {
-        json.open(o.json_file, std::ios::binary | std::ios::trunc);
-        if (!json) {
-            err << "vrix_host validate: cannot write the JSON report to " << o.json_file << "\n";
-            return exit_unusable;
-        }
+    try {
+        return run_all(settings, chosen, o.only_failed, json, out, err);
+    } catch (const std::exception& error) {
+        err << "vrix_host validate: cannot run the checks: " << error.what() << "\n";
+        return exit_failed;
     }
+}
+
+namespace {
+
+int run_all(const validation_settings& settings, const std::vector<const check_definition*>& chosen, bool only_failed,
+            std::ofstream& json, std::ostream& out, std::ostream& err) {
     if (const std::string problem = preflight(settings); !problem.empty()) {
         err << "vrix_host validate: " << problem << "\n";
         return exit_unusable;
@@ -139,11 +157,13 @@ int validate_command(const validate_options& o, std::ostream& out, std::ostream&
     const std::vector<check_report> reports = run_checks(
         settings, chosen,
         [&](const check_report& report) {
-            write_report(out, report, o.only_failed);
+            write_report(out, report, only_failed);
             out.flush();
         },
         finish);
     return finish(reports);
 }
+
+}  // namespace
 
 }  // namespace vrix_host::validate

@@ -194,6 +194,8 @@ TEST(validate_run, in_process_runs_one_check_with_its_trace_for_a_debugger) {
     EXPECT_NE(r.output.find("RN 7 0 1"), std::string::npos) << "the exchange trace is printed";
     EXPECT_NE(r.output.find("failed     second-hand-back"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("0 passed, 1 failed"), std::string::npos) << r.output;
+    ASSERT_EQ(r.report["checks"].size(), 1u);
+    EXPECT_EQ(r.report["checks"][0]["status"], "failed");
 }
 
 TEST(validate_run, only_failed_leaves_out_every_check_that_did_not_fail) {
