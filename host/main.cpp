@@ -46,6 +46,7 @@
 #if defined(VRIX_HOST_SERVE)
 #include "serve/serve_command.h"
 #endif
+#include "validate/validate_command.h"
 
 namespace {
 
@@ -239,6 +240,46 @@ Exit status:
     serve->allow_extras();
 #endif
 
+    validate::validate_options validation;
+    CLI::App* validate = app.add_subcommand(
+        "validate", "Run a panel script library through a battery of protocol checks, each in a child process of its "
+                    "own; say exactly what the script did wrong, and how to replay it.");
+    validate->add_option("LIBRARY", validation.library, "The panel script library to check")->type_name("LIBRARY");
+    validate->add_flag("--list", validation.list, "List every check with what it tries, and stop");
+    validate->add_option("--layout-dir", validation.layout_dir,
+                         "The path given to the script, where its layout file and images are (default: this "
+                         "program's folder)")
+        ->type_name("DIR");
+    validate->add_option("--facility", validation.facility,
+                         "The facility file (default: facilities/j8_default.json beside this program)")
+        ->type_name("FILE");
+    validate->add_option("--include", validation.include, "Run only the checks whose name this regular expression finds")
+        ->type_name("REGEX");
+    validate->add_option("--exclude", validation.exclude, "Leave out the checks whose name this regular expression finds")
+        ->type_name("REGEX");
+    validate->add_option("--seed", validation.seed, "The seed of the random operator stream (default 1)")->type_name("N");
+    validate->add_option("--events", validation.events, "Operator actions in the random stream (default 1000)")->type_name("N");
+    validate->add_option("--timeout-s", validation.timeout_s,
+                         "The longest one call of the script may take before its check is timed-out (default 10)")
+        ->type_name("N");
+    validate->add_option("--max-us", validation.max_us,
+                         "Warn when a call of the script takes longer than this on average, in microseconds (default 500)")
+        ->type_name("N");
+    validate->add_option("--max-load-ms", validation.max_load_ms,
+                         "The longest opening the library and starting the script may take (default 2000)")
+        ->type_name("N");
+    validate->add_option("-j,--jobs", validation.jobs, "Checks side by side (default: one per core)")->type_name("N");
+    validate->add_option("--json", validation.json_file, "Also write the report as JSON to FILE")->type_name("FILE");
+    validate->add_flag("--only-failed", validation.only_failed, "Report only the checks that failed, crashed or timed out");
+    validate->add_option("--in-process", validation.in_process,
+                         "Run the one check NAME in this process, with no child and no watchdog, printing the exchange "
+                         "trace: for a debugger")
+        ->type_name("NAME");
+    validate->footer(R"(Exit status: 0 when nothing failed, crashed or timed out; 1 otherwise; 2 for unusable input
+(options, a library that does not exist or load, a facility or layout file that cannot be used).
+The checks: vrix_host validate --list, and docs/validate.md.
+Example: vrix_host validate build/native/bin/libj8_xy.so -j 4)");
+
     // CLI11 would answer a missing command, and a word that is not one, with "A subcommand is
     // required".
     std::string commands;
@@ -298,6 +339,13 @@ Exit status:
         for (const std::string& layout : check_layouts) settings.layouts.emplace_back(layout);
         settings.list = list;
         return scenario::check_scenario(checked, settings, std::cout, std::cerr);
+    }
+
+    if (validate->parsed()) {
+        validation.program = argc > 0 ? argv[0] : "vrix_host";
+        validation.default_layout_dir = here.string();
+        validation.default_facility = (here / "facilities" / "j8_default.json").string();
+        return validate::validate_command(validation, std::cout, std::cerr);
     }
 
     scenario::scenario_file scenario;

@@ -29,7 +29,7 @@ void receive_debug_line(const char* text, void* context) {
 }  // namespace
 
 // One call of the script: the observer, if any, is told that the script has control for the
-// lifetime of this object; at its end the ledger learns when the replies it still holds were
+// lifetime of this object; after its end the ledger learns when the replies it still holds were
 // given (worded only if there are such replies).
 class emulated_host::script_call_scope {
 public:
@@ -37,8 +37,9 @@ public:
         if (host_.observer_ != nullptr) host_.observer_->script_called(call, about);
     }
     ~script_call_scope() {
-        host_.ledger_.call_ended([this] { return host_.activity(); });
+        // The observer first: what the ledger does next is the host's work, not the script's.
         if (host_.observer_ != nullptr) host_.observer_->script_returned();
+        host_.ledger_.call_ended([this] { return host_.activity(); });
     }
     script_call_scope(const script_call_scope&) = delete;
     script_call_scope& operator=(const script_call_scope&) = delete;
@@ -46,6 +47,26 @@ public:
 private:
     emulated_host& host_;
 };
+
+namespace {
+
+// Tells the observer, if any, that the host has control for the lifetime of this object.
+class observed_host_call {
+public:
+    explicit observed_host_call(host_observer* observer) : observer_(observer) {
+        if (observer_ != nullptr) observer_->host_called();
+    }
+    ~observed_host_call() {
+        if (observer_ != nullptr) observer_->host_returned();
+    }
+    observed_host_call(const observed_host_call&) = delete;
+    observed_host_call& operator=(const observed_host_call&) = delete;
+
+private:
+    host_observer* observer_;
+};
+
+}  // namespace
 
 emulated_host::emulated_host(vrix_host::facility facility, trace_sink& trace)
     : facility_(std::move(facility)), handler_(facility_, panels_, timers_), trace_(trace) {
@@ -98,6 +119,7 @@ std::string emulated_host::activity() const {
     case phase::loading: return "during load";
     case phase::between: return "between notifications";
     case phase::delivering: return delivering_ != nullptr ? "during " + describe(*delivering_) : "during a notification";
+    case phase::raw_call: return "during the " + raw_call_text();
     case phase::unloading: return "during unload";
     case phase::after_unload: return "after unload";
     }
@@ -177,6 +199,7 @@ void emulated_host::unload() {
 // ---- the script calls the host ---------------------------------------------------------------
 
 void* emulated_host::callback(void* data, int32_t reason) {
+    const observed_host_call call(observer_);
     switch (reason) {
     case CB_COMMAND: return command(data);
     case CB_RELEASE: hand_back(data); return nullptr;
@@ -202,6 +225,7 @@ void* emulated_host::command(const void* data) {
     }
     last_command_.assign(text);
     command_outcome outcome = handler_.handle(last_command_);
+    if (outcome.reply && rewriter_) outcome.reply = rewriter_(last_command_, *outcome.reply);
 
     void* reply = nullptr;
     trace_event& event = command_event_;
@@ -253,11 +277,11 @@ void emulated_host::hand_back(const void* data) {
 
 // ---- the host calls the script ---------------------------------------------------------------
 
-void* emulated_host::call_script(void* data, int32_t reason, const notification& about) {
+void* emulated_host::call_script(void* data, int32_t reason, const notification* about) {
     try {
         const script_call_scope call(*this,
                                      reason == CB_RELEASE ? script_call::answer_hand_back : script_call::notification,
-                                     &about);
+                                     about);
         return script_->callback(data, reason);
     } catch (const std::exception& error) {
         breach(std::string("an exception left the script's callback (") + error.what() + ") (" + context() + ")");
@@ -299,7 +323,7 @@ void emulated_host::deliver_now(const notification& n) {
         record.panel = e->panel.c_str();
         record.control = e->control.c_str();
         record.command = &command;
-        result = call_script(&record, CB_CONTROL_EVENT, n);
+        result = call_script(&record, CB_CONTROL_EVENT, &n);
     } else if (const auto* r = std::get_if<router_report>(&n)) {
         // The text is stored in the record itself, right after the four integers; a short one
         // in a block on the stack.
@@ -315,10 +339,10 @@ void emulated_host::deliver_now(const notification& n) {
         record->value = r->value;
         std::memcpy(static_cast<char*>(block) + offsetof(routerReportRecord, text), r->text.c_str(),
                     r->text.size() + 1);
-        result = call_script(record, CB_ROUTER_REPORT, n);
+        result = call_script(record, CB_ROUTER_REPORT, &n);
         if (block != local) std::free(block);
     } else if (const auto* t = std::get_if<timer_tick>(&n)) {
-        result = call_script(reinterpret_cast<void*>(static_cast<intptr_t>(t->id)), CB_TIMER, n);
+        result = call_script(reinterpret_cast<void*>(static_cast<intptr_t>(t->id)), CB_TIMER, &n);
     }
     if (result != nullptr) {
         warn("the script returned " + address_text(result) + " from a " + describe(n) +
@@ -329,22 +353,33 @@ void emulated_host::deliver_now(const notification& n) {
 }
 
 std::optional<std::string> emulated_host::query(const std::string& text) {
+    std::string own_copy = text;  // the host's query text, valid during the call
+    return ask(own_copy.data(), text);
+}
+
+std::optional<std::string> emulated_host::query(std::nullptr_t) {
+    return ask(nullptr, "");
+}
+
+// `text` is the host's query text handed to the script (null for none); `shown` is how it is
+// named in the trace.
+std::optional<std::string> emulated_host::ask(char* text, const std::string& shown) {
     if (script_ == nullptr) return std::nullopt;
-    const notification n = host_query{text};
+    const notification n = host_query{shown};
     phase_ = phase::delivering;
     delivering_ = &n;
     last_command_.clear();
-    trace_event event{trace_kind::notification, std::string()};
+    // A null query text is said in the trace; otherwise the sink that prints it describes it.
+    trace_event event{trace_kind::notification, text == nullptr ? describe(n) + " (null)" : std::string()};
     event.event = n;
     emit(event);
 
-    std::string own_copy = text;  // the host's query text, valid during the call
-    void* answer = call_script(own_copy.data(), CB_HOST_QUERY, n);
+    void* answer = call_script(text, CB_HOST_QUERY, &n);
     std::optional<std::string> result;
     if (answer != nullptr) {
-        const char* begin = own_copy.data();
+        const char* begin = text;
         const char* given = static_cast<const char*>(answer);
-        if (given >= begin && given <= begin + own_copy.size()) {
+        if (begin != nullptr && given >= begin && given <= begin + shown.size()) {
             breach("the script answered " + describe(n) + " with the host's own query text " +
                    address_text(answer) + " instead of a buffer of its own");
         } else if (ledger_.gave(answer)) {
@@ -360,13 +395,13 @@ std::optional<std::string> emulated_host::query(const std::string& text) {
                        " with a buffer holding the empty text; an empty answer is null");
             }
             result = std::string(given, length);
-            trace_event answered{trace_kind::answer, "answer to " + in_quotes(text)};
+            trace_event answered{trace_kind::answer, "answer to " + in_quotes(shown)};
             answered.reply = result;
             emit(answered);
-            call_script(answer, CB_RELEASE, n);
+            call_script(answer, CB_RELEASE, &n);
         }
     } else {
-        emit(trace_kind::answer, "answer to " + in_quotes(text));
+        emit(trace_kind::answer, "answer to " + in_quotes(shown));
     }
     phase_ = phase::between;
     delivering_ = nullptr;
@@ -476,6 +511,32 @@ action_result emulated_host::set_value(const std::string& panel, const std::stri
 
 void emulated_host::send_control_event(const control_event& event) {
     deliver(event);
+}
+
+void emulated_host::send(const notification& n) {
+    if (const auto* q = std::get_if<host_query>(&n)) {
+        query(q->text);
+        return;
+    }
+    deliver(n);
+}
+
+void* emulated_host::call_raw(int32_t reason, void* data) {
+    if (script_ == nullptr) return nullptr;
+    phase_ = phase::raw_call;
+    raw_reason_ = reason;
+    raw_data_ = data;
+    last_command_.clear();
+    emit(trace_kind::notification, raw_call_text());
+    void* result = call_script(data, reason, nullptr);
+    phase_ = phase::between;
+    drain();
+    return result;
+}
+
+std::string emulated_host::raw_call_text() const {
+    return "raw call of the script's callback with reason " + std::to_string(raw_reason_) + " and data " +
+           (raw_data_ == nullptr ? std::string("null") : address_text(raw_data_));
 }
 
 action_result emulated_host::route(int32_t device, int32_t source, int32_t destination) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ public:
     virtual void script_returned() = 0;
     // The script sent the command `text` (valid during this call only).
     virtual void command_received(std::string_view text) = 0;
+    // The script calls the host (a command, a hand-back, any reason) and that call of the host
+    // returns: for an observer that tells the script's own work from the host's (one that
+    // counts the script's allocations, say). By default nothing.
+    virtual void host_called() {}
+    virtual void host_returned() {}
 };
 
 class emulated_host final : public vrix_client_callback {
@@ -105,6 +111,16 @@ public:
     action_result set_value(const std::string& panel, const std::string& control, int32_t value);
     // Any control event as it is, for front ends that test a script beyond what an operator can do.
     void send_control_event(const control_event& event);
+    // Any control event, router report or timer tick as it is, then what it caused: events of
+    // panels and controls that do not exist, reports of any device and destination, whether
+    // registered or not, with any text, ticks of any timer id. A host query goes to query().
+    void send(const notification& n);
+    // Calls the script's callback once with `reason` and `data` exactly as given, for what no
+    // notification above makes: codes outside 1 to 7, CB_RELEASE of null or of a pointer the
+    // script never gave, CB_EVENT6 and CB_EVENT7. Traced as a notification; an exception
+    // leaving the script is a breach. Returns the script's result as it is: the host neither
+    // reads nor frees it. `data` stays the caller's.
+    void* call_raw(int32_t reason, void* data);
     // A crosspoint made outside the panel; reported to the script when it registered for it.
     action_result route(int32_t device, int32_t source, int32_t destination);
     // Lets `ms` pass on the virtual clock, delivering the ticks due meanwhile in time order.
@@ -116,6 +132,8 @@ public:
     void set_max_ticks_per_wait(int64_t ticks) { max_ticks_per_wait_ = ticks > 0 ? ticks : 1; }
     // Sends a host query; returns the answer (none for null) after handing the buffer back.
     std::optional<std::string> query(const std::string& text);
+    // The same with a null query text, which the script reads as an empty query.
+    std::optional<std::string> query(std::nullptr_t);
 
     const vrix_host::facility& facility() const { return facility_; }
     const panel_model& panels() const { return panels_; }
@@ -134,6 +152,15 @@ public:
     // calls of the script; the host does not own it.
     void set_observer(host_observer* observer) { observer_ = observer; }
 
+    // Rewrites the replies the host gives, for front ends that test how a script copes with a
+    // host that answers badly. Called, on the host's thread inside the script's command, for
+    // every command the host answers, with the command text and the reply the host would
+    // give; what it returns is given instead (none: no reply at all). Whether the script is
+    // to hand the reply back stays as the command says; the ledger keeps its rules. Commands
+    // the host does not answer are not rewritten. Empty (the default): the host's own replies.
+    using reply_rewriter = std::function<std::optional<std::string>(std::string_view command, const std::string& reply)>;
+    void set_reply_rewriter(reply_rewriter rewriter) { rewriter_ = std::move(rewriter); }
+
     // Writes an event of a front end to the trace, stamped with the clock.
     void trace(trace_event event);
 
@@ -143,7 +170,7 @@ public:
 
 private:
     // Where the host is, for messages.
-    enum class phase { before_load, loading, between, delivering, unloading, after_unload };
+    enum class phase { before_load, loading, between, delivering, raw_call, unloading, after_unload };
     class script_call_scope;
 
     // Stamps `event` with the clock and records it.
@@ -159,13 +186,16 @@ private:
     std::string activity() const;
     // The activity and the last command of the current call: "during ..., after 'RN 11 0 3'".
     std::string context() const;
+    // "raw call of the script's callback with reason 9 and data null".
+    std::string raw_call_text() const;
 
     action_result operable(const std::string& panel, const std::string& control, bool force,
                            control_state*& found);
     void deliver(const notification& n);
     void deliver_now(const notification& n);
     void drain();
-    void* call_script(void* data, int32_t reason, const notification& about);
+    void* call_script(void* data, int32_t reason, const notification* about);
+    std::optional<std::string> ask(char* text, const std::string& shown);
 
     vrix_host::facility facility_;
     panel_model panels_;
@@ -175,6 +205,7 @@ private:
     notification_queue queue_;
     trace_sink& trace_;
     host_observer* observer_ = nullptr;
+    reply_rewriter rewriter_;
 
     std::unique_ptr<panel_library> library_;
     vrix_client_callback* script_ = nullptr;
@@ -184,6 +215,8 @@ private:
     std::size_t dropped_reports_ = 0;
     phase phase_ = phase::before_load;
     const notification* delivering_ = nullptr;  // phase delivering: what the script handles
+    int32_t raw_reason_ = 0;                    // phase raw_call: the call's reason and data
+    const void* raw_data_ = nullptr;
     std::string last_command_;                  // the last command of the current call
     // The events of commands and notifications, refilled for each: their texts keep their
     // capacity, so that tracing a command allocates nothing (sinks copy what they keep).

@@ -5,8 +5,12 @@
 //   - any other control event shows "panel/control/command/value" on "Event";
 //   - a router report shows "device,index,value,text" on "Report";
 //   - a timer tick shows "tick ID" on "Tick"; timer 9 stops itself on its first tick;
-//   - a host query is answered "echo:" and the query text, except the query "empty" (null).
-// PROBE_FAULT picks one way to break the protocol, for the ledger's tests.
+//   - a host query is answered "echo:" and the query text, except the query "empty" (null);
+//   - a press of "Read" reads the name of source 1 of router 7 ("RN 7 0 1"), the way a panel
+//     reads a reply in answer to an operator, and shows it on "Reply" (layouts made for the
+//     validator have such a button).
+// PROBE_FAULT picks one way to break the protocol, for the ledger's, the supervisor's and the
+// validator's tests.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +38,9 @@
 #define PROBE_FAULT_HANG_IN_ENTRY 12   // never returns from the entry function (after "PI")
 #define PROBE_FAULT_HANG_ON_PRESS 13   // never returns from the control event of a button press
 #define PROBE_FAULT_HANG_IN_DESTRUCTOR 14  // never returns from its destructor (before "AS")
+#define PROBE_FAULT_HANG_ON_QUERY 15   // never returns from a host query with an empty text
+#define PROBE_FAULT_THROW_AT_START 16  // its constructor throws, out of the entry function
+#define PROBE_FAULT_LEAK_REPLY 17      // keeps the first reply it reads, never handing it back
 
 #ifndef PROBE_FAULT
 #define PROBE_FAULT PROBE_FAULT_NONE
@@ -66,6 +73,10 @@ public:
         (void)loaded;
 #endif
         send("PS '1' '" + file + "'");
+#if PROBE_FAULT == PROBE_FAULT_THROW_AT_START
+        std::free(foreign_);  // no destructor runs: what it would free goes now
+        throw std::runtime_error("the probe gives up its start");
+#endif
     }
 
     ~probe_script() override {
@@ -105,6 +116,10 @@ private:
 #if PROBE_FAULT == PROBE_FAULT_THROWS
         if (control == "boom") throw std::runtime_error("boom");
 #endif
+        if (control == "Read") {
+            exchange("RN 7 0 1");
+            return;
+        }
         if (control != "send") {
             show("Event", std::string(record.panel) + "/" + control + "/" + record.command->name + "/" + value);
 #if PROBE_FAULT == PROBE_FAULT_HANG_ON_PRESS
@@ -112,12 +127,19 @@ private:
 #endif
             return;
         }
+        exchange(value);
+    }
+
+    // Sends `command`, hands the reply back where a script reads it and shows it on "Reply".
+    void exchange(const std::string& value) {
         void* reply = send(value);
         const std::string text = reply ? static_cast<const char*>(reply) : "(null)";
         const std::string verb = value.substr(0, 2);
         if (verb == "RN" || verb == "SD" || verb == "XI" || verb == "TG") {
 #if PROBE_FAULT == PROBE_FAULT_FOREIGN_RELEASE
             host_->callback(foreign_, CB_RELEASE);
+#elif PROBE_FAULT == PROBE_FAULT_LEAK_REPLY
+            if (reads_++ > 0) host_->callback(reply, CB_RELEASE);
 #elif PROBE_FAULT != PROBE_FAULT_HOLD_REPLY
             host_->callback(reply, CB_RELEASE);
 #endif
@@ -143,6 +165,9 @@ private:
 
     void* answer(const char* query) {
         const std::string text = query ? query : "";
+#if PROBE_FAULT == PROBE_FAULT_HANG_ON_QUERY
+        if (text.empty()) hang();
+#endif
 #if PROBE_FAULT == PROBE_FAULT_ANSWER_IS_QUERY
         return const_cast<char*>(query);
 #elif PROBE_FAULT == PROBE_FAULT_EMPTY_ANSWER
@@ -159,6 +184,7 @@ private:
     vrix_client_callback* host_;
     std::string path_;
     char* foreign_ = static_cast<char*>(std::calloc(16, 1));  // a buffer the host never gave
+    [[maybe_unused]] int reads_ = 0;                          // replies read so far
 };
 
 }  // namespace

@@ -1,0 +1,277 @@
+// The validator's parts: the export tables it reads, the allocation gate, the rules it finds
+// in the host's breaches, the findings of a check, results as JSON and replay commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "model/ledger.h"
+#include "validate/allocation_gate.h"
+#include "validate/breach_rule.h"
+#include "validate/checks.h"
+#include "validate/library_exports.h"
+#include "validate/script_session.h"
+#include "validate/validation_runner.h"
+
+namespace vrix_host::validate {
+namespace {
+
+std::string probe(const std::string& fault) { return std::string(PROBE_SCRIPT_DIR) + "/libprobe_script_" + fault + ".so"; }
+
+bool exports_entry(const std::vector<std::string>& names) {
+    return std::find(names.begin(), names.end(), "load_vrix_client_script") != names.end();
+}
+
+TEST(library_exports, the_export_tables_of_the_built_libraries) {
+    EXPECT_EQ(library_exports(J8_XY_LIBRARY), std::vector<std::string>{"load_vrix_client_script"});
+    const std::vector<std::string> probe_names = library_exports(probe("none"));
+    EXPECT_TRUE(exports_entry(probe_names));
+    EXPECT_GT(probe_names.size(), 1u) << "the probe is built without a version script: its inline functions show";
+    EXPECT_FALSE(exports_entry(library_exports(std::string(PROBE_SCRIPT_DIR) + "/libno_export_script.so")));
+}
+
+TEST(library_exports, files_that_are_no_library_or_are_cut_short_are_errors_not_crashes) {
+    std::ifstream in(J8_XY_LIBRARY, std::ios::binary);
+    const std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(library.size(), 4096u);
+    const struct {
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"", "neither an ELF nor a PE file"},
+        {"// a layout file\n{}", "neither an ELF nor a PE file"},
+        {library.substr(0, 16), "the file ends too early"},
+        {library.substr(0, 1024), "the file ends too early"},
+        {std::string("MZ") + std::string(58, '\0') + "\x40\0\0\0PE\0\0", "the file ends too early"},
+        {std::string("MZ") + std::string(62, '\0'), "not a PE file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            exports_in(c.bytes, "x.so");
+            ADD_FAILURE() << "no error for a file of " << c.bytes.size() << " bytes";
+        } catch (const exports_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.why), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("x.so: ", 0), 0u) << error.what();
+        }
+    }
+    EXPECT_THROW(library_exports("/does/not/exist.so"), exports_error);
+}
+
+TEST(library_exports, mangled_names_are_shown_readably) {
+    EXPECT_EQ(readable_symbol("_ZNSt7__cxx119to_stringEi"), "std::__cxx11::to_string(int)");
+    EXPECT_EQ(readable_symbol("load_vrix_client_script"), "load_vrix_client_script");
+}
+
+// The breaches as the host's own ledger words them, and the rule each breaks.
+TEST(breach_rule, each_of_the_ledger_s_breaches_is_known_by_its_rule) {
+    int foreign = 0;
+    const struct {
+        void (*breach)(ledger&, int*);
+        breach_rule rule;
+    } cases[] = {
+        {[](ledger& l, int* f) { l.hand_back(f, "during control event 1/Take press"); }, breach_rule::foreign_hand_back},
+        {[](ledger& l, int*) {
+             void* reply = l.fresh_reply("S1", "RN 7 0 1", "during load");
+             l.hand_back(reply, "during unload, after 'AS'");
+             l.hand_back(reply, "during unload, after 'AS'");
+         },
+         breach_rule::second_hand_back},
+        {[](ledger& l, int*) { l.hand_back(l.kept_reply("OK", "PI '1' 'p.vrix_ui'"), "during load"); },
+         breach_rule::kept_hand_back},
+        {[](ledger& l, int*) {
+             l.fresh_reply("S1", "RN 7 0 1", "during load");
+             l.script_unloaded();
+         },
+         breach_rule::held_at_unload},
+        {[](ledger& l, int*) { l.command_after_close("CD '1' 'Take'", "during unload"); }, breach_rule::command_after_close},
+    };
+    for (const auto& c : cases) {
+        ledger l;
+        c.breach(l, &foreign);
+        ASSERT_FALSE(l.breaches().empty());
+        EXPECT_EQ(rule_of(l.breaches().back()), c.rule) << l.breaches().back();
+    }
+    EXPECT_EQ(rule_of("the script did not send 'AS' when it was destroyed"), breach_rule::no_close);
+    EXPECT_EQ(rule_of("an exception left the script's callback (boom) (during control event 1/boom press)"),
+              breach_rule::exception);
+    EXPECT_EQ(rule_of("something new"), breach_rule::other);
+}
+
+// The gate as the session's observer drives it: the script's own allocations counted and
+// failed, the host's never.
+class allocation_gate_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!allocation_gate::in_force()) GTEST_SKIP() << "the gate is not in force here";
+        allocation_gate::forget();
+    }
+    void TearDown() override {
+        allocation_gate::disarm();
+        allocation_gate::forget();
+    }
+};
+
+TEST_F(allocation_gate_test, the_numbered_allocation_of_the_script_fails_and_the_host_s_never_do) {
+    allocation_gate::arm(2);
+    int* outside = new int(0);  // the script has no control: not counted
+    allocation_gate::script_begins();
+    int* first = new int(1);
+    allocation_gate::host_begins();
+    int* host_side = new int(2);  // inside a call of the host: not counted, never failed
+    allocation_gate::host_ends();
+    EXPECT_THROW((void)new int(3), std::bad_alloc);
+    int* third = new int(4);
+    allocation_gate::script_ends();
+    EXPECT_EQ(allocation_gate::allocations(), 3);
+    EXPECT_EQ(allocation_gate::live_blocks(), 2u);
+    delete first;
+    EXPECT_EQ(allocation_gate::live_blocks(), 1u);
+    delete third;
+    delete host_side;
+    delete outside;
+    EXPECT_EQ(allocation_gate::live_blocks(), 0u);
+}
+
+TEST_F(allocation_gate_test, entry_only_counts_the_entry_function_alone) {
+    allocation_gate::arm(1, true);
+    allocation_gate::script_begins(false);
+    int* in_a_notification = new int(0);
+    allocation_gate::script_ends();
+    allocation_gate::script_begins(true);
+    EXPECT_THROW((void)new int(1), std::bad_alloc);
+    allocation_gate::script_ends();
+    delete in_a_notification;
+    EXPECT_EQ(allocation_gate::allocations(), 1);
+}
+
+TEST_F(allocation_gate_test, many_blocks_freed_in_any_order_leave_none_live) {
+    std::vector<char*> blocks;
+    blocks.reserve(20000);  // the vector's own block is no block of the script's
+    allocation_gate::arm();
+    allocation_gate::script_begins();
+    for (int i = 0; i < 20000; ++i) blocks.push_back(new char[1 + i % 7]);
+    allocation_gate::script_ends();
+    allocation_gate::disarm();
+    EXPECT_EQ(allocation_gate::live_blocks(), blocks.size());
+    // Every other one, then the rest backwards: removals in the middle of probe runs.
+    for (std::size_t i = 0; i < blocks.size(); i += 2) delete[] blocks[i];
+    EXPECT_EQ(allocation_gate::live_blocks(), blocks.size() / 2);
+    for (std::size_t i = blocks.size(); i-- > 0;) {
+        if (i % 2 == 1) delete[] blocks[i];
+    }
+    EXPECT_EQ(allocation_gate::live_blocks(), 0u);
+    EXPECT_FALSE(allocation_gate::overflowed());
+}
+
+// A check reads the breaches and warnings as they come; past the ones the host keeps word for
+// word, they are still there to see, counted.
+TEST(script_session, breaches_and_warnings_past_those_the_host_keeps_are_still_told) {
+    validation_settings settings;
+    settings.library = probe("double_release");
+    settings.layout_dir = VALIDATE_DATA_DIR;
+    settings.facility = load_facility(PROBE_FACILITY);
+    script_session s(settings, nullptr, "test");
+    ASSERT_TRUE(s.load()) << s.load_problem();
+    EXPECT_TRUE(s.new_breaches().empty());
+    EXPECT_TRUE(s.new_warnings().empty());
+    // Each read hands the reply back twice; each unknown verb is a warning.
+    auto read_twice = [&] { s.host().send_control_event({"1", "send", "cmd=RN 7 0 1"}); };
+    auto unknown_verb = [&] { s.host().send_control_event({"1", "send", "cmd=ZZ 1"}); };
+    for (std::size_t i = 0; i + 1 < ledger::keptBreaches; ++i) read_twice();
+    EXPECT_EQ(s.new_breaches().size(), ledger::keptBreaches - 1);
+    for (int i = 0; i < 3; ++i) read_twice();
+    const std::vector<std::string> past = s.new_breaches();
+    ASSERT_EQ(past.size(), 2u);
+    EXPECT_NE(past[0].find("a second time"), std::string::npos) << past[0];
+    EXPECT_EQ(past[1], "2 breach(es) more, past the first 1000 that the host keeps word for word");
+    read_twice();
+    EXPECT_EQ(s.new_breaches(), std::vector<std::string>{"1 breach(es) more, past the first 1000 that the host keeps word for word"});
+    EXPECT_TRUE(s.new_breaches().empty());
+
+    for (std::size_t i = 0; i < emulated_host::keptWarnings + 5; ++i) unknown_verb();
+    const std::vector<std::string> warnings = s.new_warnings();
+    ASSERT_EQ(warnings.size(), emulated_host::keptWarnings + 1);
+    EXPECT_EQ(warnings.back(), "5 warning(s) more, past the first 1000 that the host keeps word for word");
+}
+
+TEST(findings, the_first_failure_is_the_message_and_failures_outrank_warnings) {
+    findings found;
+    found.note("a note");
+    found.warn("slow");
+    found.fail("first");
+    found.fail("second");
+    const check_result result = found.result("fine");
+    EXPECT_EQ(result.status, check_status::failed);
+    EXPECT_EQ(result.message, "first");
+    EXPECT_EQ(result.details, (std::vector<std::string>{"a note", "slow", "second"}));
+
+    findings many;
+    for (int i = 0; i < 30; ++i) many.fail("failure " + std::to_string(i));
+    const check_result cut = many.result("");
+    ASSERT_EQ(cut.details.size(), maxDetails + 1);
+    EXPECT_EQ(cut.details.back(), "and 9 more");
+
+    findings none;
+    EXPECT_EQ(none.result("fine").status, check_status::passed);
+    EXPECT_EQ(none.result("fine").message, "fine");
+}
+
+TEST(check_result, a_result_comes_back_from_its_json_as_it_was) {
+    check_result result;
+    result.status = check_status::timed_out;
+    result.message = "the script hung";
+    result.details = {"a", "b"};
+    result.seed = 42;
+    result.replay = "vrix_host validate x.so --include '^a$'";
+    result.duration_ms = 12;
+    const check_result back = result_from_json(to_json(result));
+    EXPECT_EQ(back.status, result.status);
+    EXPECT_EQ(back.message, result.message);
+    EXPECT_EQ(back.details, result.details);
+    EXPECT_EQ(back.seed, result.seed);
+    EXPECT_EQ(back.replay, result.replay);
+    EXPECT_EQ(back.duration_ms, result.duration_ms);
+    for (check_status s : {check_status::passed, check_status::failed, check_status::crashed, check_status::timed_out,
+                           check_status::skipped, check_status::warning}) {
+        EXPECT_EQ(status_named(status_name(s)), s);
+    }
+}
+
+TEST(replay_command, names_the_check_and_every_setting_that_is_not_the_default) {
+    validation_settings settings;
+    settings.program = "build/native/bin/vrix_host";
+    settings.library = "/tmp/my panel.so";
+    EXPECT_EQ(replay_command(settings, *find_check("exports")),
+              "build/native/bin/vrix_host validate '/tmp/my panel.so' --include '^exports$'");
+    settings.layout_dir = "/panels/it's";
+    settings.layout_dir_given = true;
+    settings.facility_file = "f.json";
+    settings.facility_given = true;
+    settings.seed = 7;
+    settings.events = 50;
+    settings.call_timeout = std::chrono::seconds(3);
+    EXPECT_EQ(replay_command(settings, *find_check("random-operator-stream")),
+              "build/native/bin/vrix_host validate '/tmp/my panel.so' --layout-dir '/panels/it'\\''s' --facility f.json "
+              "--timeout-s 3 --seed 7 --events 50 --include '^random-operator-stream$'");
+}
+
+TEST(checks, names_are_unique_kebab_case_and_each_says_what_it_tries) {
+    std::vector<std::string> names;
+    for (const check_definition& check : all_checks()) {
+        const std::string name = check.name;
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }))
+            << name;
+        EXPECT_FALSE(std::string(check.summary).empty()) << name;
+        EXPECT_EQ(find_check(name), &check);
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
+}  // namespace
+}  // namespace vrix_host::validate
