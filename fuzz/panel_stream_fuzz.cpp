@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 8: {
             const uint8_t which = in.next();
             const std::string control = which < 200 ? controls[which % std::size(controls)] : in.text(12);
-            host.send_control_event({in.next() % 8 == 0 ? in.text(4) : "1", control, in.text(60)});
+            host.send(control_event{in.next() % 8 == 0 ? in.text(4) : "1", control, in.text(60)});
             break;
         }
         }

@@ -509,10 +509,6 @@ action_result emulated_host::set_value(const std::string& panel, const std::stri
     return {};
 }
 
-void emulated_host::send_control_event(const control_event& event) {
-    deliver(event);
-}
-
 void emulated_host::send(const notification& n) {
     if (const auto* q = std::get_if<host_query>(&n)) {
         query(q->text);

@@ -109,8 +109,6 @@ public:
     // gets the control event "value=N", also when the state is the one it had. The panel needs
     // to be loaded, not shown, and the control need not be enabled.
     action_result set_value(const std::string& panel, const std::string& control, int32_t value);
-    // Any control event as it is, for front ends that test a script beyond what an operator can do.
-    void send_control_event(const control_event& event);
     // Any control event, router report or timer tick as it is, then what it caused: events of
     // panels and controls that do not exist, reports of any device and destination, whether
     // registered or not, with any text, ticks of any timer id. A host query goes to query().

@@ -175,7 +175,7 @@ private:
     }
     void run(const event_step& s) {
         if (!host_.loaded()) unusable("no script is loaded");
-        host_.send_control_event({s.control.panel, s.control.control, s.command});
+        host_.send(control_event{s.control.panel, s.control.control, s.command});
     }
     void run(const route_step& s) {
         const device& r = router(s.router);

@@ -138,7 +138,7 @@ check_result foreign_control_events(check_context& c) {
                        }
                        for (const control_event& e : events) {
                            s.step("control event " + escaped(e.panel) + "/" + escaped(e.control) + " " + e.command);
-                           s.host().send_control_event(e);
+                           s.host().send(e);
                            after();
                        }
                    });
@@ -164,7 +164,7 @@ check_result odd_control_values(check_context& c) {
                        for (const auto& [panel, id] : targets) {
                            for (const std::string& command : commands) {
                                s.step("control event " + escaped(panel) + "/" + escaped(id) + " " + in_quotes(command, 40));
-                               s.host().send_control_event({panel, id, command});
+                               s.host().send(control_event{panel, id, command});
                                after();
                            }
                        }

@@ -42,10 +42,10 @@ TEST(board_feed, the_board_follows_every_call_of_the_script) {
     trace.add(feed);
 
     host.load(testing::probe_script("none"), PROBE_DATA_DIR);
-    host.send_control_event({"1", "send", "cmd=RR 7 1 3"});
-    host.send_control_event({"1", "send", "cmd=RC 7 3 1 ',' 0"});
-    host.send_control_event({"1", "send", "cmd=RN 7 0 1"});
-    host.send_control_event({"1", "send", "cmd=ET 4 100"});
+    host.send(control_event{"1", "send", "cmd=RR 7 1 3"});
+    host.send(control_event{"1", "send", "cmd=RC 7 3 1 ',' 0"});
+    host.send(control_event{"1", "send", "cmd=RN 7 0 1"});
+    host.send(control_event{"1", "send", "cmd=ET 4 100"});
     ASSERT_TRUE(host.advance(100));
     EXPECT_EQ(board.last_command.kept(), "TP 'text=tick 4' '1' 'Tick'");
     host.query("return.all");

@@ -21,7 +21,7 @@ protected:
 
     std::string label(const std::string& id) const { return host.panels().find("1")->find(id)->text; }
 
-    void send(const std::string& command) { host.send_control_event({"1", "send", "cmd=" + command}); }
+    void send(const std::string& command) { host.send(control_event{"1", "send", "cmd=" + command}); }
 
     // The trace from `from` on, one line per event, hand-backs left out.
     std::vector<std::string> trace_from(std::size_t from) const {
@@ -249,17 +249,17 @@ TEST_F(emulated_host_test, every_breach_of_the_protocol_is_reported_with_its_cau
         void (*provoke)(emulated_host&);
         const char* breach;
     } cases[] = {
-        {"double_release", [](emulated_host& h) { h.send_control_event({"1", "send", "cmd=RN 7 0 3"}); },
+        {"double_release", [](emulated_host& h) { h.send(control_event{"1", "send", "cmd=RN 7 0 3"}); },
          "the script handed back the reply to 'RN 7 0 3' a second time (during control event 1/send cmd=RN 7 0 3, "
          "after 'RN 7 0 3')"},
-        {"foreign_release", [](emulated_host& h) { h.send_control_event({"1", "send", "cmd=RN 7 0 3"}); },
+        {"foreign_release", [](emulated_host& h) { h.send(control_event{"1", "send", "cmd=RN 7 0 3"}); },
          ", which the host never gave it (during control event 1/send cmd=RN 7 0 3, after 'RN 7 0 3')"},
-        {"foreign_release", [](emulated_host& h) { h.send_control_event({"1", "send", "cmd=RN 7 0 3"}); },
+        {"foreign_release", [](emulated_host& h) { h.send(control_event{"1", "send", "cmd=RN 7 0 3"}); },
          "the script still held the reply to 'RN 7 0 3' (given during control event 1/send cmd=RN 7 0 3) when it "
          "was unloaded"},
         {"release_kept", [](emulated_host&) {},
          "the script handed back the reply to 'PI '1' '" PROBE_DATA_DIR "/probe.vrix_ui'', a text the host keeps"},
-        {"hold_reply", [](emulated_host& h) { h.send_control_event({"1", "send", "cmd=SD 'Probe Router'"}); },
+        {"hold_reply", [](emulated_host& h) { h.send(control_event{"1", "send", "cmd=SD 'Probe Router'"}); },
          "the script still held the reply to 'SD 'Probe Router''"},
         {"after_close", [](emulated_host&) {}, "the script sent 'CD '1' 'Button'' after 'AS' (during unload)"},
         {"no_close", [](emulated_host&) {}, "the script did not send 'AS' when it was destroyed"},
@@ -267,7 +267,7 @@ TEST_F(emulated_host_test, every_breach_of_the_protocol_is_reported_with_its_cau
          "the script answered host query 'return.all' with a buffer holding the empty text; an empty answer is null"},
         {"answer_is_query", [](emulated_host& h) { h.query("return.all"); },
          "the script answered host query 'return.all' with the host's own query text"},
-        {"throws", [](emulated_host& h) { h.send_control_event({"1", "boom", "press"}); },
+        {"throws", [](emulated_host& h) { h.send(control_event{"1", "boom", "press"}); },
          "an exception left the script's callback (boom) (during control event 1/boom press)"},
         {"null_script", [](emulated_host&) {}, "load_vrix_client_script returned null: the library made no script"},
     };

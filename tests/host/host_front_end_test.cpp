@@ -42,7 +42,7 @@ TEST_F(host_front_end_test, the_observer_is_told_when_the_script_calls_the_host_
     load();
     control_log calls;
     host.set_observer(&calls);
-    host.send_control_event({"1", "send", "cmd=RN 7 0 3"});
+    host.send(control_event{"1", "send", "cmd=RN 7 0 3"});
     host.set_observer(nullptr);
     EXPECT_EQ(calls.lines, (std::vector<std::string>{
                                "script",
@@ -117,9 +117,9 @@ TEST_F(host_front_end_test, a_reply_rewriter_answers_in_the_host_s_place_and_the
         return "'odd";
     });
     load();
-    host.send_control_event({"1", "send", "cmd=RN 7 0 3"});
+    host.send(control_event{"1", "send", "cmd=RN 7 0 3"});
     EXPECT_EQ(label("Reply"), "'odd");
-    host.send_control_event({"1", "send", "cmd=SD 'Probe Router'"});
+    host.send(control_event{"1", "send", "cmd=SD 'Probe Router'"});
     EXPECT_EQ(label("Reply"), "(null)");
     host.unload();
     // The kept replies of PI and PS are rewritten too and still not handed back; the fresh one

@@ -178,8 +178,8 @@ TEST(script_session, breaches_and_warnings_past_those_the_host_keeps_are_still_t
     EXPECT_TRUE(s.new_breaches().empty());
     EXPECT_TRUE(s.new_warnings().empty());
     // Each read hands the reply back twice; each unknown verb is a warning.
-    auto read_twice = [&] { s.host().send_control_event({"1", "send", "cmd=RN 7 0 1"}); };
-    auto unknown_verb = [&] { s.host().send_control_event({"1", "send", "cmd=ZZ 1"}); };
+    auto read_twice = [&] { s.host().send(control_event{"1", "send", "cmd=RN 7 0 1"}); };
+    auto unknown_verb = [&] { s.host().send(control_event{"1", "send", "cmd=ZZ 1"}); };
     for (std::size_t i = 0; i + 1 < ledger::keptBreaches; ++i) read_twice();
     EXPECT_EQ(s.new_breaches().size(), ledger::keptBreaches - 1);
     for (int i = 0; i < 3; ++i) read_twice();
