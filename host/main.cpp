@@ -115,9 +115,21 @@ const char* const legend = R"(Reading the trace of 'run':
   !! warning: ...     a command the host could not use (no reply; fails the run with --strict)
   !! BREACH: ...      a breach of the callback protocol by the script; fails the run
      ok, FAIL         an expectation that held, that failed (with what was found instead)
-The summary line counts the expectations and those that failed, the warnings, the protocol
-breaches, and the reply buffers: given to the script, handed back by it, and the null
-hand-backs (no fault).
+     FAIL ...: not possible: ...
+                      an operator action the host could not carry out (a disabled control, a
+                      panel not shown, a wait that needs more ticks than --max-ticks); fails
+                      the run, counted as an action, not as an expectation
+  !! CRASH: ...       the script crashed: the signal, what it was handling, the virtual time
+                      and the scenario line, after the trace up to its last command; the run
+                      ends there with the summary and exit status 1
+  !! HANG: ...        one call of the script did not return within --timeout-s; as a crash
+The summary line counts the expectations and those that failed, the operator actions that were
+not possible ("N action(s) not possible", only when there were such), the warnings, the
+protocol breaches, and the reply buffers: given to the script, handed back by it, and the null
+hand-backs (no fault). The JSON trace (--trace-json) has the same events, an action that was
+not possible as type "refused", and ends with a record of type "summary": the counts, the
+outcome (PASSED, FAILED, STOPPED, CRASHED or HUNG), the exit status, and for a run that did not
+end by itself the problem; also after a crash or a hang.
 )";
 
 const char* const footer = R"(Example, the J8 panel's demo on the default facility:
