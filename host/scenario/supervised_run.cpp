@@ -5,6 +5,7 @@
 
 #include "model/message_text.h"
 #include "scenario/run_report.h"
+#include "supervisor/abnormal_end.h"
 #include "supervisor/crash_safe_buffer.h"
 #include "supervisor/outcome_text.h"
 #include "supervisor/supervised_child.h"
@@ -58,29 +59,18 @@ private:
     bool shown_ = false;
 };
 
-// The report of a run that the script ended: written by the supervising side, from the board.
+// The report of a run that the script ended: written by the supervising side, from the board;
+// the JSON trace ends with the summary record.
 int report_abnormal_end(const child_outcome& outcome, const supervised_output& output, std::ostream& err) {
-    const std::string what = supervisor::describe_ending(outcome);
-    if (outcome.how == child_outcome::ending::signalled && outcome.signal_name == "SIGPIPE") {
-        // The reader of the output went away: nobody is left to read a report there.
-        err << "vrix_host: the output was closed (SIGPIPE); the run stopped\n";
-        return exit_failed;
-    }
     const bool hung = outcome.how == child_outcome::ending::timed_out;
     run_summary summary = summary_of(outcome.board.counts);
     summary.outcome = hung ? "HUNG" : "CRASHED";
     summary.exit_status = exit_failed;
-    summary.problem = what;
+    summary.problem = supervisor::describe_ending(outcome);
     summary.time_ms = outcome.board.time_ms;
-
-    supervisor::crash_safe_buffer out_buffer(output.out_fd);
-    std::ostream out(&out_buffer);
-    out << "!! " << (hung ? "HANG: " : "CRASH: ") << what << "\n\n";
-    write_summary_line(out, summary);
-    out << "  " << (hung ? "hung" : "crashed") << ": " << what << "\nFAILED\n";
-    out.flush();
-    err << "vrix_host: " << what << "\n";
-    if (output.json_fd >= 0) {
+    const bool reported = supervisor::write_abnormal_end(
+        outcome, output.out_fd, [&](std::ostream& out) { write_summary_line(out, summary); }, err);
+    if (reported && output.json_fd >= 0) {
         supervisor::crash_safe_buffer json_buffer(output.json_fd);
         std::ostream json_out(&json_buffer);
         json_lines_trace_writer json(json_out, outcome.board.counts.trace_events + 1);

@@ -1,5 +1,9 @@
 #include "serve/host_thread.h"
 
+#include <optional>
+
+#include "supervisor/board_feed.h"
+
 namespace vrix_host::serve {
 
 namespace {
@@ -114,7 +118,15 @@ void host_thread::stop() {
 }
 
 void host_thread::main() {
-    emulated_host host(std::move(devices_), trace_);
+    trace_fanout sinks;
+    sinks.add(trace_);
+    emulated_host host(std::move(devices_), sinks);
+    std::optional<supervisor::board_feed> feed;
+    if (settings_.board != nullptr) {
+        feed.emplace(*settings_.board, host);
+        host.set_observer(&*feed);
+        sinks.add(*feed);
+    }
     host_context context(host);
     try {
         host.load(settings_.library, settings_.path_prefix);
@@ -149,6 +161,8 @@ void host_thread::main() {
             j(&context);
             if (hooks_.after_each) hooks_.after_each(context);
         }
+        // What the jobs and ticks traced reaches the outputs now, not when a buffer fills.
+        sinks.flush();
     }
 
     std::deque<job> refused;
@@ -161,6 +175,7 @@ void host_thread::main() {
     context.running_ = false;
     host.unload();
     if (hooks_.unloaded) hooks_.unloaded(context);
+    host.set_observer(nullptr);
 }
 
 }  // namespace vrix_host::serve

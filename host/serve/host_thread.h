@@ -28,6 +28,7 @@
 #include "model/emulated_host.h"
 #include "model/facility.h"
 #include "model/trace.h"
+#include "supervisor/status_board.h"
 
 namespace vrix_host::serve {
 
@@ -76,6 +77,10 @@ struct host_thread_settings {
     std::filesystem::path library;
     std::string path_prefix;
     bool running = true;  // the clock starts in real time
+    // The status board of the supervised child the session runs in (null: none): the host's
+    // thread feeds it every call of the script, so that a crash or a hang is told with the
+    // call it happened in. It must outlive the thread.
+    supervisor::status_board* board = nullptr;
 };
 
 // Called on the host's thread: after the load (before any job), after every job and every

@@ -1,11 +1,17 @@
 #include "serve/serve_command.h"
 
-#include <fstream>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <iostream>
 #include <string>
 
-#include "serve/serve_session.h"
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "serve/serve_settings.h"
+#include "serve/supervised_serve.h"
 
 namespace vrix_host::serve {
 
@@ -20,6 +26,7 @@ struct serve_options {
     bool trace = false;
     bool paused = false;
     bool no_table = false;
+    double timeout_s = 10;
 };
 
 namespace {
@@ -29,9 +36,13 @@ toggles (or use the keys shown on them; arrow keys move through a focused list),
 crosspoints from outside the panel, watch the exchange trace, run, pause or step the
 virtual clock, and download the session as a scenario that `vrix_host run` plays.
 
+The session runs under the supervisor: a script that crashes, or does not return from one
+call within --timeout-s, ends it with a report of what it was doing (!! CRASH: or !! HANG:),
+the summary line and exit status 1.
+
 Exit status:
   0  the session ended (SIGINT or SIGTERM) and the protocol ledger is clean
-  1  the script broke the protocol during the session
+  1  the script broke the protocol during the session, or it crashed or hung
   2  unusable input: a bad option, a facility or layout file that cannot be used, a library
      that does not load, or an address or port that cannot be listened on (one in use))";
 
@@ -66,6 +77,12 @@ serve_command::serve_command(CLI::App& app, std::filesystem::path program_folder
     command_->add_flag("--trace", o.trace, "Also print the exchange trace on standard output");
     command_->add_flag("--paused", o.paused, "Start with the virtual clock paused (it runs in real time otherwise)");
     command_->add_flag("--no-table", o.no_table, "Do not print the final panel at the end");
+    command_->add_option("--timeout-s", o.timeout_s,
+                         "The longest one call of the script (its entry function, a notification, its destructor) "
+                         "may run before the session is stopped as hung; 0: no limit")
+        ->type_name("SECONDS")
+        ->default_str("10")
+        ->check(CLI::NonNegativeNumber);
     command_->footer(serve_footer);
 }
 
@@ -90,17 +107,20 @@ int serve_command::run() const {
     settings.paused = o.paused;
     settings.table = !o.no_table;
 
-    std::ofstream json_file;
+    supervised_serve_output output;
+    output.trace = o.trace;
+    output.call_timeout = std::chrono::milliseconds(static_cast<int64_t>(std::llround(o.timeout_s * 1000)));
     if (!o.trace_json.empty()) {
-        json_file.open(o.trace_json, std::ios::binary | std::ios::trunc);
-        if (!json_file) {
-            std::cerr << "vrix_host: cannot write the JSON trace to " << o.trace_json << "\n";
+        output.json_fd = ::open(o.trace_json.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (output.json_fd < 0) {
+            std::cerr << "vrix_host: cannot write the JSON trace to " << o.trace_json << ": " << std::strerror(errno)
+                      << "\n";
             return exit_unusable;
         }
-        settings.trace_json = &json_file;
     }
-    if (o.trace) settings.trace_text = &std::cout;
-    return run_serve(settings, std::cout, std::cerr);
+    const int status = run_serve_supervised(settings, output, std::cerr);
+    if (output.json_fd >= 0) ::close(output.json_fd);
+    return status;
 }
 
 }  // namespace vrix_host::serve

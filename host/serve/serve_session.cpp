@@ -31,11 +31,8 @@ namespace {
 
 // What the end of the session reports, gathered on the host's thread after the unload.
 struct session_summary {
-    std::size_t warnings = 0;
-    std::vector<std::string> breaches;
-    std::size_t replies_given = 0;
-    std::size_t replies_handed_back = 0;
-    std::size_t null_hand_backs = 0;
+    supervisor::board_counts counts;    // the host's part: warnings, breaches, replies
+    std::vector<std::string> breaches;  // the first the ledger keeps word for word
     std::string table;
 };
 
@@ -63,15 +60,21 @@ struct serve_session::parts {
           feed(hub),
           recorder(directives_of(settings)),
           host(std::move(devices), trace,
-               {settings.library, settings.layout_dir.string(), !settings.paused},
+               {settings.library, settings.layout_dir.string(), !settings.paused, settings.board},
                {[this](host_context& c) {
                     recorder.start(c.host, as_loaded);
                     feed.start(c);
                 },
-                [this](host_context& c) {
+                [this, board = settings.board](host_context& c) {
                     recorder.ticked(c.host);
                     feed.recorded_steps(recorder.steps());
                     feed.publish(c);
+                    // A report written after a crash counts the actions up to it.
+                    if (board != nullptr) {
+                        board->counts.actions = counts.done;
+                        board->counts.refused = counts.refused;
+                        board->counts.routes = counts.routes;
+                    }
                 },
                 [this](host_context& c) { collect(c.host); }}),
           web({settings, host, hub, feed, recorder, counts}) {
@@ -81,11 +84,12 @@ struct serve_session::parts {
     }
 
     void collect(const emulated_host& h) {
-        summary.warnings = h.warning_count();
+        summary.counts.warnings = h.warning_count();
+        summary.counts.breaches = h.ledger().breach_count();
+        summary.counts.replies_given = h.ledger().replies_given();
+        summary.counts.replies_handed_back = h.ledger().replies_handed_back();
+        summary.counts.null_hand_backs = h.ledger().null_hand_backs();
         summary.breaches = h.ledger().breaches();
-        summary.replies_given = h.ledger().replies_given();
-        summary.replies_handed_back = h.ledger().replies_handed_back();
-        summary.null_hand_backs = h.ledger().null_hand_backs();
         std::ostringstream table;
         write_panel_table(table, h.panels());
         summary.table = table.str();
@@ -190,21 +194,47 @@ int serve_session::finish() {
     p.host.stop();
     if (p.text_writer) p.text_writer->flush();
 
-    const session_summary& s = p.summary;
-    if (settings_.table) out_ << "\nFinal panel:\n" << s.table;
-    out_ << "\nSummary: " << p.counts.done << " operator action(s), " << p.counts.refused << " refused; "
-         << p.counts.routes << " crosspoint(s) made from outside; " << s.warnings << " warning(s); "
-         << s.breaches.size() << " protocol breach(es); replies: " << s.replies_given << " given, "
-         << s.replies_handed_back << " handed back, " << s.null_hand_backs << " null hand-back(s)\n";
-    for (const std::string& breach : s.breaches) out_ << "  breach: " << breach << "\n";
-    const bool clean = s.breaches.empty();
+    supervisor::board_counts counts = p.summary.counts;
+    counts.actions = p.counts.done;
+    counts.refused = p.counts.refused;
+    counts.routes = p.counts.routes;
+    if (settings_.table) out_ << "\nFinal panel:\n" << p.summary.table;
+    out_ << "\n";
+    write_session_summary(out_, counts);
+    for (const std::string& breach : p.summary.breaches) out_ << "  breach: " << breach << "\n";
+    if (counts.breaches > p.summary.breaches.size()) {
+        out_ << "  and " << counts.breaches - p.summary.breaches.size() << " more breach(es)\n";
+    }
+    const bool clean = counts.breaches == 0;
     out_ << (clean ? "PASSED" : "FAILED") << std::endl;
     return clean ? exit_clean : exit_breach;
 }
 
+void write_session_summary(std::ostream& out, const supervisor::board_counts& c) {
+    out << "Summary: " << c.actions << " operator action(s), " << c.refused << " refused; " << c.routes
+        << " crosspoint(s) made from outside; " << c.warnings << " warning(s); " << c.breaches
+        << " protocol breach(es); replies: " << c.replies_given << " given, " << c.replies_handed_back
+        << " handed back, " << c.null_hand_backs << " null hand-back(s)\n";
+}
+
+namespace {
+
+// The supervisor asks a child whose script hangs to stop with SIGTERM, as a user may ask for
+// a clean end: its request ends the child at once, through the supervisor's handler (which
+// writes out what the outputs hold), from the calling thread.
+void stop_as_the_supervisor_asks() {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+    raise(SIGTERM);
+}
+
+}  // namespace
+
 int run_serve(const serve_settings& settings, std::ostream& out, std::ostream& err) {
-    // SIGINT and SIGTERM are taken here, by waiting for them, not by a handler: every thread
-    // the session starts inherits this mask, so none of them is interrupted.
+    // SIGINT and SIGTERM are taken here, by a thread that waits for them, not by a handler:
+    // every thread the session starts inherits this mask, so none of them is interrupted.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
@@ -214,6 +244,24 @@ int run_serve(const serve_settings& settings, std::ostream& out, std::ostream& e
     // A page that goes away mid-write is a failed write, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // The user's signal ends the session cleanly; the supervisor's request to stop a hung
+    // script ends it at once, also while the session is loading the script or unloading it.
+    std::atomic<int> asked{0};
+    std::atomic<bool> over{false};
+    std::thread taker([&] {
+        while (!over) {
+            siginfo_t info{};
+            const timespec tick{0, 100 * 1000 * 1000};
+            const int got = sigtimedwait(&stop_signals, &info, &tick);
+            if (got != SIGINT && got != SIGTERM) continue;
+            if (got == SIGTERM && settings.board != nullptr && settings.board->live_stop_requested()) {
+                stop_as_the_supervisor_asks();
+            }
+            int none = 0;
+            asked.compare_exchange_strong(none, got);
+        }
+    });
+
     int status = exit_unusable;
     {
         serve_session session(settings, out, err);
@@ -222,21 +270,20 @@ int run_serve(const serve_settings& settings, std::ostream& out, std::ostream& e
             out << "vrix_host serve: the panel is live at " << session.url() << "\n"
                 << "Open it in a browser. Ctrl-C ends the session: the script is unloaded and the ledger checked."
                 << std::endl;
-            int signal = 0;
-            while (signal == 0) {
-                const timespec tick{0, 200 * 1000 * 1000};
-                const int got = sigtimedwait(&stop_signals, nullptr, &tick);
-                if (got == SIGINT || got == SIGTERM) signal = got;
+            while (asked == 0) {
                 if (!session.serving()) {
                     err << "vrix_host: the web server stopped by itself\n";
                     break;
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            out << "\nvrix_host serve: " << (signal == SIGTERM ? "terminated" : "interrupted")
+            out << "\nvrix_host serve: " << (asked == SIGTERM ? "terminated" : "interrupted")
                 << "; unloading the script" << std::endl;
             status = session.finish();
         }
     }
+    over = true;
+    taker.join();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return status;
 }

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "supervisor/status_board.h"
+
 namespace vrix_host::serve {
 
 // Exit statuses of a session.
@@ -37,6 +39,11 @@ struct serve_settings {
     std::ostream* trace_json = nullptr;  // the trace as JSON Lines, when asked for
     std::ostream* trace_text = nullptr;  // the trace as readable text, when asked for
     bool table = true;                   // the final panel at the end
+
+    // The status board of the supervised child the session runs in (null: not supervised): the
+    // host's thread feeds it, the operator actions name their step on it, and the session takes
+    // the supervisor's request to stop from it. It must outlive the session.
+    supervisor::status_board* board = nullptr;
 };
 
 }  // namespace vrix_host::serve

@@ -255,7 +255,10 @@ struct web_server::impl {
         trace_event marker{trace_kind::step, line};
         marker.origin = "page";
         c.host.trace(marker);
+        // What the script is doing, should it crash or hang now: this step of the page's.
+        if (parts.settings.board != nullptr) parts.settings.board->next_step("the page's '" + line + "'", line);
         const action_result result = deliver();
+        if (parts.settings.board != nullptr) parts.settings.board->next_step("", "");
         if (!result.done()) {
             ++parts.counts.refused;
             c.host.trace({trace_kind::note, "refused: " + line + ": " + result.problem});

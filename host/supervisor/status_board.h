@@ -65,6 +65,8 @@ struct board_counts {
     uint64_t replies_given = 0;
     uint64_t replies_handed_back = 0;
     uint64_t null_hand_backs = 0;
+    uint64_t actions = 0;          // operator actions carried out (a live panel's page)
+    uint64_t routes = 0;           // crosspoints made from outside the panel (a live panel's page)
 };
 
 struct status_board {
@@ -72,7 +74,7 @@ struct status_board {
     alignas(8) uint32_t serial = 0;  // advances at every start and end of a call of the script
     uint32_t activity = 0;           // a board_activity
     uint32_t steps = 0;              // advances at every step of the front end
-    uint32_t reserved = 0;
+    uint32_t stop_requested = 0;     // written by the supervisor: 1 once it asked a hung child to stop
     alignas(8) int64_t time_ms = 0;            // the host's virtual clock at the last start of a call
     alignas(8) uint64_t live_notifications = 0;  // as counts.notifications, readable while running
 
@@ -119,6 +121,12 @@ struct status_board {
     uint32_t live_steps() const { return load(steps); }
     int64_t live_time_ms() const { return load(time_ms); }
     uint64_t live_notification_count() const { return load(live_notifications); }
+    // Before it sends a hung child SIGTERM: a child that takes SIGTERM itself (to end cleanly
+    // when a user sends it) tells the supervisor's request from the user's by this.
+    void request_stop() { store(stop_requested, uint32_t{1}); }
+
+    // ---- for the child, at any time --------------------------------------------------------------
+    bool live_stop_requested() const { return load(stop_requested) != 0; }
 
 private:
     template <class T>

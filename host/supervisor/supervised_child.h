@@ -81,6 +81,10 @@ public:
     child_outcome wait();
     // Ends the child now; its outcome is then signalled (SIGKILL).
     void kill();
+    // Sends `signal` to a child that still runs (POSIX): a SIGINT or SIGTERM that reached the
+    // supervisor, for a child that ends cleanly on them. Windows: nothing (the body has
+    // already returned when there is a handle).
+    void forward(int signal);
 
     // The live board (read it with its live_ accessors while the child runs).
     const status_board& board() const { return *board_; }

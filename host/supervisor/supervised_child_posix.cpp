@@ -192,6 +192,7 @@ std::optional<child_outcome> supervised_child::poll() {
         }
         if (watch_.stopping) {
             watch_.stop_sent = now;
+            board_->request_stop();
             ::kill(static_cast<pid_t>(pid_), SIGTERM);
         }
     } else if (now - watch_.stop_sent > options_.grace) {
@@ -202,6 +203,11 @@ std::optional<child_outcome> supervised_child::poll() {
         options_.on_tick(*board_);
     }
     return std::nullopt;
+}
+
+void supervised_child::forward(int signal) {
+    if (outcome_ || pid_ <= 0) return;
+    ::kill(static_cast<pid_t>(pid_), signal);
 }
 
 void supervised_child::kill() {

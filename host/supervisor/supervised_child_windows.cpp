@@ -174,4 +174,6 @@ std::optional<child_outcome> supervised_child::poll() {
 
 void supervised_child::kill() {}
 
+void supervised_child::forward(int) {}
+
 }  // namespace vrix_host::supervisor

@@ -41,6 +41,7 @@
 #define PROBE_FAULT_HANG_ON_QUERY 15   // never returns from a host query with an empty text
 #define PROBE_FAULT_THROW_AT_START 16  // its constructor throws, out of the entry function
 #define PROBE_FAULT_LEAK_REPLY 17      // keeps the first reply it reads, never handing it back
+#define PROBE_FAULT_CRASH_ON_PRESS 18  // writes through a bad pointer on the control event of a button press
 
 #ifndef PROBE_FAULT
 #define PROBE_FAULT PROBE_FAULT_NONE
@@ -124,6 +125,9 @@ private:
             show("Event", std::string(record.panel) + "/" + control + "/" + record.command->name + "/" + value);
 #if PROBE_FAULT == PROBE_FAULT_HANG_ON_PRESS
             if (std::string(record.command->name) == "press") hang();
+#endif
+#if PROBE_FAULT == PROBE_FAULT_CRASH_ON_PRESS
+            if (std::string(record.command->name) == "press") crash();
 #endif
             return;
         }
