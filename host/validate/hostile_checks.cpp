@@ -122,7 +122,9 @@ check_result foreign_control_events(check_context& c) {
                            if (p.shown) shown.push_back(p.id);
                            for (const control_state& control : p.controls) ids.push_back(control.id());
                        }
-                       const std::vector<std::string> commands = {"press", "toggle", "index=1", "index=-1"};
+                       // What lists, buttons, toggles, menus and alarms take.
+                       const std::vector<std::string> commands = {"press",    "toggle",    "index=1",
+                                                                  "index=-1", "alarm=ack", "value=1"};
                        std::vector<control_event> events;
                        for (const std::string panel : {"0", "2", "99", "", "-1", "1 ", " 1", "01"}) {
                            if (std::find(shown.begin(), shown.end(), panel) != shown.end()) continue;
@@ -154,6 +156,9 @@ check_result odd_control_values(check_context& c) {
                            "index= 1",        "index=1.5",        "index=3'",         "press=1",
                            "",                "=",                "toggle=",          "a.b.c.d=e",
                            std::string(40, '.') + "=v",          "index=" + std::string(65536, '9'),
+                           // What alarms and menus take, out of range or malformed.
+                           "value=",          "value=-1",         "value=2147483648", "value=x",
+                           "value=1.5",       "alarm=",           "alarm=9",          "alarm=" + std::string(4096, 'a'),
                        };
                        for (const std::string& text : odd_texts()) commands.push_back("text=" + text);
                        std::vector<std::pair<std::string, std::string>> targets;

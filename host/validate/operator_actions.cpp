@@ -33,6 +33,30 @@ void press(script_session& s, const operable_control& c, const std::string& pref
     s.host().press(c.panel, c.id);
 }
 
+void choose(script_session& s, const operable_control& c, const std::string& entry, const std::string& prefix = {}) {
+    s.step(prefix + "choose " + in_quotes(entry) + " of " + where(c));
+    s.host().choose(c.panel, c.id, entry);
+}
+
+// The facility puts an alarm into a state from outside the panel.
+void set_alarm(script_session& s, const operable_control& c, int32_t state, const std::string& prefix = {}) {
+    s.step(prefix + "outside the panel, alarm " + where(c) + " goes to state " + std::to_string(state));
+    s.host().set_value(c.panel, c.id, state);
+}
+
+// What an operator does to a button, a toggle or a menu: press, toggle, choose `entry`.
+void operate(script_session& s, const operable_control& c, std::size_t entry, const std::string& prefix = {}) {
+    if (c.type == control_type::menu) {
+        if (!c.entries.empty()) choose(s, c, c.entries[entry % c.entries.size()], prefix);
+    } else {
+        press(s, c, prefix);
+    }
+}
+
+bool pressable(const operable_control& c) {
+    return c.type == control_type::button || c.type == control_type::toggle || c.type == control_type::menu;
+}
+
 void advance(script_session& s, int64_t ms, const std::string& prefix = {}) {
     s.step(prefix + "let " + std::to_string(ms) + " ms pass");
     // The waits are seconds long; a script whose timers tick more often than one wait
@@ -90,11 +114,11 @@ bool operator_sweep(script_session& s, const after_action& after) {
     }
     for (int round = 0; round < 2; ++round) {
         for (const operable_control& c : s.controls()) {
-            if (c.type == control_type::list || !enabled(s, c)) continue;
-            press(s, c);
-            if (done()) return false;
-            if (c.type == control_type::toggle) {
-                press(s, c);
+            if (!pressable(c) || !enabled(s, c)) continue;
+            // A toggle twice; a menu's every entry.
+            const std::size_t times = c.type == control_type::toggle ? 2 : c.type == control_type::menu ? c.entries.size() : 1;
+            for (std::size_t k = 0; k < times; ++k) {
+                operate(s, c, k);
                 if (done()) return false;
             }
         }
@@ -109,6 +133,12 @@ bool operator_sweep(script_session& s, const after_action& after) {
                 if (done()) return false;
             }
         }
+        // Each alarm raised, then back to quiet in the second round.
+        for (const operable_control& c : s.controls()) {
+            if (c.type != control_type::alarm) continue;
+            set_alarm(s, c, 1);
+            if (done()) return false;
+        }
         for (const std::string& text : ordinary_queries()) {
             query(s, text);
             if (done()) return false;
@@ -116,6 +146,11 @@ bool operator_sweep(script_session& s, const after_action& after) {
         for (const operable_control& c : s.controls()) {
             if (c.type != control_type::list || !enabled(s, c)) continue;
             deselect(s, c);
+            if (done()) return false;
+        }
+        for (const operable_control& c : s.controls()) {
+            if (c.type != control_type::alarm) continue;
+            set_alarm(s, c, 0);
             if (done()) return false;
         }
     }
@@ -131,10 +166,13 @@ int64_t operator_stream(script_session& s, uint64_t seed, int64_t events, const 
     const std::vector<const device*> all_routers = routers(s);
 
     for (int64_t made = 0; made < events;) {
-        std::vector<operable_control> lists, buttons;
+        std::vector<operable_control> lists, buttons, alarms;
         for (const operable_control& c : s.controls()) {
+            // The facility changes an alarm's state whether the operator could use it or not.
+            if (c.type == control_type::alarm) alarms.push_back(c);
             if (!enabled(s, c)) continue;
-            (c.type == control_type::list ? lists : buttons).push_back(c);
+            if (c.type == control_type::list) lists.push_back(c);
+            if (pressable(c)) buttons.push_back(c);
         }
         const uint64_t roll = below(100);
         const std::string prefix = "event " + std::to_string(made + 1) + ": ";
@@ -143,13 +181,21 @@ int64_t operator_stream(script_session& s, uint64_t seed, int64_t events, const 
             if (c.rows == 0) continue;
             pick(s, c, static_cast<int32_t>(1 + below(static_cast<uint64_t>(c.rows))), prefix);
         } else if (roll < 55 && roll >= 30 && !buttons.empty()) {
-            press(s, buttons[below(buttons.size())], prefix);
+            const operable_control& c = buttons[below(buttons.size())];
+            operate(s, c, c.type == control_type::menu ? below(c.entries.size()) : 0, prefix);
         } else if (roll < 63 && roll >= 55 && !lists.empty()) {
             deselect(s, lists[below(lists.size())], prefix);
-        } else if (roll < 78 && roll >= 63 && !all_routers.empty()) {
-            const device& router = *all_routers[below(all_routers.size())];
-            const auto source = static_cast<int32_t>(1 + below(router.sources.size()));
-            route(s, router, source, static_cast<int32_t>(1 + below(router.destinations.size())), prefix);
+        } else if (roll < 78 && roll >= 63 && !(all_routers.empty() && alarms.empty())) {
+            // An outside change: a crosspoint on a router, or an alarm's new state (the stages
+            // 0 to 5 of a facility).
+            const uint64_t which = below(all_routers.size() + alarms.size());
+            if (which < all_routers.size()) {
+                const device& router = *all_routers[which];
+                const auto source = static_cast<int32_t>(1 + below(router.sources.size()));
+                route(s, router, source, static_cast<int32_t>(1 + below(router.destinations.size())), prefix);
+            } else {
+                set_alarm(s, alarms[which - all_routers.size()], static_cast<int32_t>(below(6)), prefix);
+            }
         } else if (roll >= 95) {
             const std::vector<std::string>& queries = ordinary_queries();
             query(s, queries[below(queries.size())], prefix);

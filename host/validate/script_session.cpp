@@ -111,7 +111,9 @@ void script_session::step(const std::string& what) {
     step_ = what;
     ++steps_;
     if (board_ != nullptr) board_->next_step(check_ + ", step " + std::to_string(steps_) + ": " + what, what);
-    host_.trace({trace_kind::step, what});
+    trace_event marker{trace_kind::step, what};
+    marker.origin = check_;
+    host_.trace(std::move(marker));
 }
 
 namespace {
@@ -151,7 +153,8 @@ std::vector<operable_control> script_session::controls() const {
         if (!panel.shown) continue;
         for (const control_state& control : panel.controls) {
             if (control.type() == control_type::label) continue;
-            found.push_back({panel.id, control.id(), control.type(), static_cast<int32_t>(control.rows.size())});
+            found.push_back({panel.id, control.id(), control.type(), static_cast<int32_t>(control.rows.size()),
+                             control.definition->entries});
         }
     }
     return found;

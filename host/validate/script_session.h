@@ -23,12 +23,14 @@
 
 namespace vrix_host::validate {
 
-// A control an operator can act on: a list, a button or a toggle of a shown panel.
+// A control of a shown panel that an operator acts on (a list, a button, a toggle, a menu) or
+// whose state the facility changes from outside (an alarm).
 struct operable_control {
     std::string panel;
     std::string id;
     control_type type = control_type::button;
-    int32_t rows = 0;  // lists
+    int32_t rows = 0;                  // lists
+    std::vector<std::string> entries;  // menus
 };
 
 class script_session {
@@ -61,7 +63,8 @@ public:
     std::vector<std::string> new_breaches();
     std::vector<std::string> new_warnings();
 
-    // The controls an operator can act on now, in layout order (disabled ones included).
+    // The controls an operator can act on now, and the alarms, in layout order (disabled ones
+    // included).
     std::vector<operable_control> controls() const;
 
     // From now on, writes every command the script sends with its reply ("RN 7 0 3 -> 'S3'")

@@ -1,4 +1,4 @@
-// Whole runs of "vrix_host validate": the J8 panel passes every check; each misbehaving probe
+// Whole runs of "vrix_host validate": the J8 and the alarm overview panels pass every check; each misbehaving probe
 // script is caught by the check named for its fault, with its status and message, while the
 // rest of the run goes on; a failure's replay command reproduces it; bad input is status 2.
 #include <gtest/gtest.h>
@@ -71,14 +71,14 @@ run validate_probe(const std::string& library, const std::string& tag, const std
                  tag);
 }
 
-TEST(validate_run, the_j8_panel_passes_every_check) {
-    const run r = shell(std::string(VRIX_HOST) + " validate " + quoted(J8_XY_LIBRARY) + " --events 500 -j 2", "j8");
+// Every check passed; the cost of a notification depends on the machine: a warning at most,
+// never a failure.
+void expect_every_check_passed(const run& r) {
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(r.report.contains("checks")) << r.output;
     EXPECT_EQ(r.report["checks"].size(), all_checks().size());
     for (const nlohmann::json& c : r.report["checks"]) {
         const std::string status = c["status"];
-        // The cost of a notification depends on the machine: a warning at most, never a failure.
         if (c["name"] == "notification-cost") {
             EXPECT_TRUE(status == "passed" || status == "warning") << c.dump();
         } else {
@@ -88,6 +88,30 @@ TEST(validate_run, the_j8_panel_passes_every_check) {
     EXPECT_NE(r.output.find("0 failed, 0 crashed, 0 timed-out, 0 skipped"), std::string::npos) << r.output;
     EXPECT_EQ(r.report["exit_status"], 0);
 }
+
+TEST(validate_run, the_j8_panel_passes_every_check) {
+    expect_every_check_passed(shell(std::string(VRIX_HOST) + " validate " + quoted(J8_XY_LIBRARY) + " --events 500 -j 2", "j8"));
+}
+
+#if defined(ALARM_OVERVIEW_LIBRARY)
+// A panel of other controls: alarms whose states the facility sets, a menu, the alarm relay on.
+TEST(validate_run, the_alarm_overview_panel_passes_every_check) {
+    const run r = shell(std::string(VRIX_HOST) + " validate " + quoted(ALARM_OVERVIEW_LIBRARY) + " --facility " +
+                            quoted(ALARM_FACILITY) + " --events 500 -j 2",
+                        "alarm_overview");
+    expect_every_check_passed(r);
+    // The operator stream chose the menu's entries and changed the alarms' states from
+    // outside, beside pressing the buttons; the relay answered with its commands.
+    const run stream = shell(std::string(VRIX_HOST) + " validate " + quoted(ALARM_OVERVIEW_LIBRARY) + " --facility " +
+                                 quoted(ALARM_FACILITY) + " --events 200 --in-process random-operator-stream",
+                             "alarm_overview_stream");
+    EXPECT_EQ(stream.status, 0) << stream.output;
+    for (const char* part : {": choose '", "' of 1/ActionAll\n", ": outside the panel, alarm 1/alm_", ": press 1/AckAll\n",
+                             "<< control event 1/ActionAll alarm=", "> XI '1' 'alm_'"}) {
+        EXPECT_NE(stream.output.find(part), std::string::npos) << part;
+    }
+}
+#endif
 
 struct caught_case {
     const char* script;  // the probe's fault, or a library path
