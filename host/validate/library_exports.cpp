@@ -11,6 +11,8 @@
 #include <cxxabi.h>
 #endif
 
+#include "validate/pe_image.h"
+
 namespace vrix_host::validate {
 
 namespace {
@@ -92,33 +94,14 @@ std::vector<std::string> elf_exports(const bytes_reader& r) {
     r.fail("the ELF file has no dynamic symbol table");
 }
 
-std::vector<std::string> pe_exports(const bytes_reader& r) {
-    const uint32_t pe = r.u32(0x3C);
-    if (r.u32(pe) != 0x00004550) r.fail("not a PE file (no \"PE\" signature)");
-    const uint64_t coff = pe + 4;
-    const uint32_t sections = r.u16(coff + 2);
-    const uint32_t optional_size = r.u16(coff + 16);
-    const uint64_t optional = coff + 20;
-    const uint32_t magic = r.u16(optional);
-    if (magic != 0x10b && magic != 0x20b) r.fail("an unknown PE optional header");
-    const uint64_t directories = optional + (magic == 0x20b ? 112 : 96);
-    const uint32_t export_rva = r.u32(directories);
-    if (export_rva == 0) return {};
-    const uint64_t section_table = optional + optional_size;
-    auto offset_of = [&](uint32_t rva) -> uint64_t {
-        for (uint32_t i = 0; i < sections; ++i) {
-            const uint64_t at = section_table + uint64_t{i} * 40;
-            const uint32_t size = std::max(r.u32(at + 8), r.u32(at + 16));
-            const uint32_t start = r.u32(at + 12);
-            if (rva >= start && rva - start < size) return uint64_t{r.u32(at + 20)} + (rva - start);
-        }
-        r.fail("an export lies outside every section");
-    };
-    const uint64_t directory = offset_of(export_rva);
-    const uint32_t count = r.u32(directory + 24);
-    const uint64_t name_table = offset_of(r.u32(directory + 32));
+// The named exports of a PE file's export table, as the Windows form's tests read them too.
+std::vector<std::string> pe_exports(const std::string& bytes, const std::string& file) {
+    const pe_image image(bytes, file);
+    if (!image.ok()) throw exports_error(image.error());
     std::vector<std::string> names;
-    for (uint32_t i = 0; i < count; ++i) names.push_back(r.text(offset_of(r.u32(name_table + uint64_t{i} * 4))));
+    for (const pe_export& e : image.exports()) {
+        if (!e.name.empty()) names.push_back(e.name);
+    }
     return names;
 }
 
@@ -127,7 +110,7 @@ std::vector<std::string> pe_exports(const bytes_reader& r) {
 std::vector<std::string> exports_in(const std::string& bytes, const std::string& file) {
     const bytes_reader r(bytes, file);
     if (bytes.size() >= 4 && bytes.compare(0, 4, "\x7f" "ELF") == 0) return elf_exports(r);
-    if (bytes.size() >= 2 && bytes.compare(0, 2, "MZ") == 0) return pe_exports(r);
+    if (bytes.size() >= 2 && bytes.compare(0, 2, "MZ") == 0) return pe_exports(bytes, file);
     r.fail("neither an ELF nor a PE file");
 }
 

@@ -1,5 +1,6 @@
 // The names a library file exports, read from the file itself: the defined, visible symbols of
-// an ELF file's dynamic symbol table, or the named exports of a PE file's export table. The
+// an ELF file's dynamic symbol table, or the named exports of a PE file's export table (read by
+// pe_image). The
 // validator reads the file without loading it, so what it finds says nothing of what the
 // library's code does.
 #pragma once

@@ -13,6 +13,7 @@
 #include "validate/breach_rule.h"
 #include "validate/checks.h"
 #include "validate/library_exports.h"
+#include "validate/pe_image.h"
 #include "validate/script_session.h"
 #include "validate/validation_runner.h"
 
@@ -58,6 +59,130 @@ TEST(library_exports, files_that_are_no_library_or_are_cut_short_are_errors_not_
         }
     }
     EXPECT_THROW(library_exports("/does/not/exist.so"), exports_error);
+}
+
+// A small DLL as a linker lays it out, PE32 or PE32+: one section of initialised data with an
+// export table (a named export, a forwarded one, one by ordinal only), the imports of
+// KERNEL32.dll (by name and by ordinal) and a signature text.
+std::string small_dll(bool wide) {
+    constexpr uint32_t section_rva = 0x1000;
+    constexpr uint32_t section_file = 0x200;
+    std::string bytes(section_file + 0x400, '\0');
+    auto put = [&](uint32_t offset, uint64_t value, unsigned width) {
+        for (unsigned i = 0; i < width; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    auto text = [&](uint32_t offset, const std::string& t) { bytes.replace(offset, t.size(), t); };
+    // The section's data at `rva`.
+    auto at = [&](uint32_t rva) { return section_file + rva - section_rva; };
+
+    text(0, "MZ");
+    put(0x3c, 0x40, 4);
+    text(0x40, std::string("PE\0\0", 4));
+    const uint32_t file_header = 0x44;
+    put(file_header, wide ? 0x8664 : 0x14c, 2);
+    put(file_header + 2, 1, 2);  // one section
+    const uint32_t optional_size = wide ? 240 : 224;
+    put(file_header + 16, optional_size, 2);
+    put(file_header + 18, 0x2002, 2);  // a DLL, executable
+    const uint32_t optional = file_header + 20;
+    put(optional, wide ? 0x20b : 0x10b, 2);
+    const uint32_t directories = optional + (wide ? 112 : 96);
+    put(optional + (wide ? 108 : 92), 16, 4);
+    put(directories, 0x1000, 4);      // exports
+    put(directories + 4, 0x130, 4);
+    put(directories + 8, 0x1200, 4);  // imports
+    put(directories + 12, 40, 4);
+    const uint32_t section = optional + optional_size;
+    text(section, ".rdata");
+    put(section + 8, 0x400, 4);
+    put(section + 12, section_rva, 4);
+    put(section + 16, 0x400, 4);
+    put(section + 20, section_file, 4);
+    put(section + 36, 0x40000040, 4);  // initialised data, readable
+
+    const uint32_t exports = at(0x1000);
+    put(exports + 12, 0x1100, 4);  // the DLL's name
+    put(exports + 16, 1, 4);       // ordinal base
+    put(exports + 20, 3, 4);
+    put(exports + 24, 2, 4);
+    put(exports + 28, 0x1040, 4);
+    put(exports + 32, 0x1060, 4);
+    put(exports + 36, 0x1070, 4);
+    put(at(0x1040), 0x2000, 4);
+    put(at(0x1044), 0x1110, 4);  // inside the export directory: a forwarder
+    put(at(0x1048), 0x2010, 4);
+    put(at(0x1060), 0x10c0, 4);
+    put(at(0x1064), 0x10e0, 4);
+    put(at(0x1070), 0, 2);
+    put(at(0x1072), 1, 2);
+    text(at(0x10c0), "load_vrix_client_script");
+    text(at(0x10e0), "forwarded_one");
+    text(at(0x1100), "probe.dll");
+    text(at(0x1110), "OTHER.Thing");
+
+    const unsigned width = wide ? 8 : 4;
+    put(at(0x1200), 0x1280, 4);       // the lookup table
+    put(at(0x1200) + 12, 0x1300, 4);  // the DLL's name
+    put(at(0x1200) + 16, 0x12c0, 4);  // the thunks the loader fills
+    put(at(0x1280), 0x1320, width);
+    put(at(0x1280) + width, (uint64_t{1} << (8 * width - 1)) | 7, width);
+    text(at(0x1300), "KERNEL32.dll");
+    text(at(0x1322), "OutputDebugStringA");
+    text(at(0x1380), "VRIX_SIG,name=probe,author=me");
+    return bytes;
+}
+
+TEST(pe_image, reads_the_export_and_import_tables_of_32_and_64_bit_images) {
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "PE32+" : "PE32");
+        const pe_image image(small_dll(wide), "probe.dll");
+        ASSERT_TRUE(image.ok()) << image.error();
+        EXPECT_EQ(image.machine(), wide ? 0x8664 : 0x14c);
+        EXPECT_EQ(image.wide(), wide);
+        EXPECT_TRUE(image.is_dll());
+        EXPECT_EQ(image.exported_name(), "probe.dll");
+        ASSERT_EQ(image.exports().size(), 3u);
+        const struct {
+            const char* name;
+            uint32_t ordinal;
+            bool forwarded;
+        } exported[] = {{"load_vrix_client_script", 1, false}, {"forwarded_one", 2, true}, {"", 3, false}};
+        for (std::size_t i = 0; i < std::size(exported); ++i) {
+            EXPECT_EQ(image.exports()[i].name, exported[i].name);
+            EXPECT_EQ(image.exports()[i].ordinal, exported[i].ordinal);
+            EXPECT_EQ(image.exports()[i].forwarded, exported[i].forwarded);
+        }
+        ASSERT_EQ(image.imports().size(), 1u);
+        const pe_import* kernel = image.import_of("kernel32.DLL");
+        ASSERT_NE(kernel, nullptr);
+        EXPECT_EQ(kernel->names, (std::vector<std::string>{"OutputDebugStringA", "#7"}));
+        const std::optional<pe_image::found_text> signature = image.find_text("VRIX_SIG,");
+        ASSERT_TRUE(signature);
+        EXPECT_EQ(signature->section, ".rdata");
+        EXPECT_EQ(signature->text, "VRIX_SIG,name=probe,author=me");
+        // The validator sees the named exports.
+        EXPECT_EQ(exports_in(small_dll(wide), "probe.dll"),
+                  (std::vector<std::string>{"load_vrix_client_script", "forwarded_one"}));
+    }
+}
+
+TEST(pe_image, a_file_cut_short_anywhere_is_an_error_naming_the_file) {
+    const std::string dll = small_dll(false);
+    const struct {
+        std::size_t size;
+        const char* error;
+    } cases[] = {
+        {1, "cut.dll: not a Windows executable (no MZ header)"},
+        {0x30, "cut.dll: the file ends too early (the DOS header)"},
+        {0x42, "cut.dll: not a PE file (no \"PE\" signature at 0x40)"},
+        {0x46, "cut.dll: the file ends too early (the file header)"},
+        {0x60, "cut.dll: the file ends too early (the optional header)"},
+        {0x150, "cut.dll: the file ends too early (the section table)"},
+        {0x300, "cut.dll: the file ends too early (section .rdata)"},
+        {dll.size() - 1, "cut.dll: the file ends too early (section .rdata)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pe_image(dll.substr(0, c.size), "cut.dll").error(), c.error) << c.size;
+    EXPECT_FALSE(pe_image(std::filesystem::path("/does/not/exist.dll")).ok());
 }
 
 TEST(library_exports, mangled_names_are_shown_readably) {

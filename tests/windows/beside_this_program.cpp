@@ -6,8 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
-
-#include "pe_image.h"
+#include <cctype>
 
 namespace vrix_windows_test {
 
@@ -48,6 +47,16 @@ std::string systemFolder() {
 bool fileExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace vrix_windows_test

@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "beside_this_program.h"
-#include "pe_image.h"
+#include "validate/pe_image.h"
 
 namespace {
 
 using namespace vrix_windows_test;
+using vrix_host::validate::pe_export;
+using vrix_host::validate::pe_image;
+using vrix_host::validate::pe_import;
 
 constexpr uint16_t machineX86 = 0x14c;
 const char* const entryName = "load_vrix_client_script";
@@ -49,7 +52,7 @@ protected:
 
 TEST_F(WindowsPanelTables, PanelIsA32BitDll) {
     ASSERT_TRUE(panel.ok()) << panel.error();
-    EXPECT_TRUE(panel.isDll()) << J8_XY_DLL << " is not marked as a DLL";
+    EXPECT_TRUE(panel.is_dll()) << J8_XY_DLL << " is not marked as a DLL";
     EXPECT_EQ(panel.machine(), machineX86) << J8_XY_DLL << " is not built for 32-bit x86";
 }
 
@@ -61,14 +64,14 @@ TEST_F(WindowsPanelTables, ExportsOnlyTheEntryFunctionUnderItsPlainName) {
         << " may be exported, with no decoration such as _" << entryName << "@8";
     EXPECT_FALSE(panel.exports()[0].forwarded)
         << J8_XY_DLL << " forwards " << entryName << " to another DLL";
-    EXPECT_TRUE(sameName(panel.exportedName(), J8_XY_DLL))
-        << J8_XY_DLL << " calls itself '" << panel.exportedName() << "' in its export table";
+    EXPECT_TRUE(sameName(panel.exported_name(), J8_XY_DLL))
+        << J8_XY_DLL << " calls itself '" << panel.exported_name() << "' in its export table";
 }
 
 TEST_F(WindowsPanelTables, ImportsTheStringLibraryAndNothingElseOfOurs) {
     ASSERT_TRUE(panel.ok()) << panel.error();
     ASSERT_TRUE(strings.ok()) << strings.error();
-    const pe_import* imported = panel.importOf(VRIX_STRING_DLL);
+    const pe_import* imported = panel.import_of(VRIX_STRING_DLL);
     std::vector<std::string> dlls;
     for (const pe_import& i : panel.imports()) dlls.push_back(i.dll);
     ASSERT_NE(imported, nullptr) << J8_XY_DLL << " does not import " << VRIX_STRING_DLL
@@ -90,7 +93,7 @@ TEST_F(WindowsPanelTables, ImportsTheStringLibraryAndNothingElseOfOurs) {
 
 TEST_F(WindowsPanelTables, WritesItsDiagnosticLineWithTheSystemsOutputDebugStringA) {
     ASSERT_TRUE(panel.ok()) << panel.error();
-    const pe_import* kernel = panel.importOf("KERNEL32.dll");
+    const pe_import* kernel = panel.import_of("KERNEL32.dll");
     ASSERT_NE(kernel, nullptr) << J8_XY_DLL << " does not import KERNEL32.dll";
     EXPECT_NE(std::find(kernel->names.begin(), kernel->names.end(), "OutputDebugStringA"),
               kernel->names.end())
@@ -100,7 +103,7 @@ TEST_F(WindowsPanelTables, WritesItsDiagnosticLineWithTheSystemsOutputDebugStrin
 
 TEST_F(WindowsPanelTables, CarriesTheSignatureTextInItsInitialisedData) {
     ASSERT_TRUE(panel.ok()) << panel.error();
-    const std::optional<pe_image::found_text> found = panel.findText(signaturePrefix);
+    const std::optional<pe_image::found_text> found = panel.find_text(signaturePrefix);
     ASSERT_TRUE(found.has_value()) << J8_XY_DLL << " holds no text beginning '" << signaturePrefix << "'";
     EXPECT_GT(found->text.size(), std::string(signaturePrefix).size())
         << J8_XY_DLL << ": the signature text in " << found->section << " names no author";
@@ -108,7 +111,7 @@ TEST_F(WindowsPanelTables, CarriesTheSignatureTextInItsInitialisedData) {
 
 TEST_F(WindowsPanelTables, StringLibraryExportsOnlyItsOwnClasses) {
     ASSERT_TRUE(strings.ok()) << strings.error();
-    EXPECT_TRUE(strings.isDll());
+    EXPECT_TRUE(strings.is_dll());
     EXPECT_EQ(strings.machine(), machineX86);
     ASSERT_FALSE(strings.exports().empty()) << VRIX_STRING_DLL << " exports nothing";
     for (const std::string& name : exportNames(strings)) {
