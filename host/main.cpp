@@ -137,6 +137,8 @@ const char* const footer = R"(Example, the J8 panel's demo on the default facili
   vrix_host check panels/J8/j8_xy/scenarios/demo.scenario --list
 The J8 panel live in a web page (vrix_host serve --help):
   vrix_host serve
+A panel script through the validator's protocol checks (vrix_host validate --help):
+  vrix_host validate build/native/bin/)" J8_PANEL_LIBRARY R"(
 
 Exit status:
   0  every expectation held and the protocol ledger is clean
