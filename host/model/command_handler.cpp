@@ -6,7 +6,7 @@ namespace vrix_host {
 
 struct command_handler::context {
     std::string_view text;
-    command_outcome outcome;
+    command_outcome& outcome;
 
     void warn(const std::string& problem) {
         outcome.warnings.push_back(in_quotes(text) + ": " + problem + "; no reply");
@@ -18,14 +18,15 @@ struct command_handler::context {
 };
 
 command_outcome command_handler::handle(std::string_view text) {
-    context c{text, {}};
-    parsed_command parsed = parse_command(text);
+    command_outcome outcome;
+    context c{text, outcome};
+    const parsed_command parsed = parse_command(text);
     if (!parsed.command) {
         c.warn(parsed.known_verb ? "malformed command: " + parsed.problem : "unknown command");
-        return std::move(c.outcome);
+        return outcome;
     }
     std::visit([&](const auto& command) { run(c, command); }, *parsed.command);
-    return std::move(c.outcome);
+    return outcome;
 }
 
 bool command_handler::registered(int32_t device, int32_t destination) const {

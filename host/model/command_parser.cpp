@@ -1,6 +1,6 @@
 #include "model/command_parser.h"
 
-#include <charconv>
+#include <cstdint>
 
 namespace vrix_host {
 
@@ -38,19 +38,25 @@ public:
         return true;
     }
 
-    // One space, then a decimal integer with an optional minus sign, within 32 bits.
+    // One space, then a decimal integer with an optional minus sign, within 32 bits (leading
+    // zeros allowed).
     bool number(int32_t& out, const char* what) {
         if (!ok()) return false;
         if (!space()) return fail(std::string("a space before ") + what);
         std::size_t end = position_;
-        if (end < text_.size() && text_[end] == '-') ++end;
+        const bool negative = end < text_.size() && text_[end] == '-';
+        if (negative) ++end;
         const std::size_t digits = end;
-        while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') ++end;
-        if (end == digits) return fail(std::string("a decimal number for ") + what);
-        const auto [stop, error] = std::from_chars(text_.data() + position_, text_.data() + end, out);
-        if (error != std::errc() || stop != text_.data() + end) {
-            return fail(std::string("a 32-bit number for ") + what);
+        // Past 2^31 the value only needs to be known as too large.
+        constexpr uint64_t beyond = uint64_t{1} << 31;
+        uint64_t value = 0;
+        while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') {
+            if (value <= beyond) value = value * 10 + static_cast<uint64_t>(text_[end] - '0');
+            ++end;
         }
+        if (end == digits) return fail(std::string("a decimal number for ") + what);
+        if (value > (negative ? beyond : beyond - 1)) return fail(std::string("a 32-bit number for ") + what);
+        out = negative ? static_cast<int32_t>(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
         position_ = end;
         return true;
     }
@@ -205,6 +211,11 @@ parsed_command timer(std::string_view text) {
 
 // Where the last "' '" (the gap between two quoted fields) begins in `text`, or npos.
 std::size_t last_field_gap(std::string_view text) {
+    // Nearly always the last quote closes that gap: no later gap can end after it.
+    const std::size_t quote = text.rfind('\'');
+    if (quote != std::string_view::npos && quote >= 2 && text[quote - 1] == ' ' && text[quote - 2] == '\'') {
+        return quote - 2;
+    }
     for (std::size_t i = text.size(); i >= 3; --i) {
         if (text[i - 1] == '\'' && text[i - 2] == ' ' && text[i - 3] == '\'') return i - 3;
     }
@@ -300,27 +311,29 @@ parsed_command parse_command(std::string_view text) {
         result.problem = "expected a command verb of two capital letters";
         return result;
     }
-    const std::string_view verb = text.substr(0, 2);
-    if (verb == "CD") return control_enable(text, false);
-    if (verb == "CE") return control_enable(text, true);
-    if (verb == "PI") return panel_load(text, false);
-    if (verb == "PS") return panel_load(text, true);
-    if (verb == "RC") return crosspoint(text);
-    if (verb == "RN") return router_name(text);
-    if (verb == "RP") return router_poll(text);
-    if (verb == "RR") return router_register(text);
-    if (verb == "TP") return text_put(text);
-    if (verb == "TG") return text_get(text);
-    if (verb == "ET") return timer(text);
-    if (verb == "SD") return device_lookup(text);
-    if (verb == "XI") return id_list(text);
-    if (verb == "AS") {
+    constexpr auto verb = [](char a, char b) { return (static_cast<unsigned>(a) << 8) | static_cast<unsigned char>(b); };
+    switch (verb(text[0], text[1])) {
+    case verb('C', 'D'): return control_enable(text, false);
+    case verb('C', 'E'): return control_enable(text, true);
+    case verb('P', 'I'): return panel_load(text, false);
+    case verb('P', 'S'): return panel_load(text, true);
+    case verb('R', 'C'): return crosspoint(text);
+    case verb('R', 'N'): return router_name(text);
+    case verb('R', 'P'): return router_poll(text);
+    case verb('R', 'R'): return router_register(text);
+    case verb('T', 'P'): return text_put(text);
+    case verb('T', 'G'): return text_get(text);
+    case verb('E', 'T'): return timer(text);
+    case verb('S', 'D'): return device_lookup(text);
+    case verb('X', 'I'): return id_list(text);
+    case verb('A', 'S'):
         if (text.size() != 2) {
             command_reader r(text);
             r.fail("the end of the command");
             return fail_with(r);
         }
         return done(commands::close_notice{});
+    default: break;
     }
     result.problem = "unknown command verb";
     return result;

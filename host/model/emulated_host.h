@@ -185,10 +185,12 @@ private:
     phase phase_ = phase::before_load;
     const notification* delivering_ = nullptr;  // phase delivering: what the script handles
     std::string last_command_;                  // the last command of the current call
-    // The events of commands and notifications, refilled for each: their texts keep their
-    // capacity, so that tracing a command allocates nothing (sinks copy what they keep).
+    // The events of commands, notifications and hand-backs, refilled for each: their texts
+    // keep their capacity, so that tracing a command allocates nothing (sinks copy what they
+    // keep).
     trace_event command_event_;
     trace_event notification_event_;
+    trace_event hand_back_event_;
     int64_t max_ticks_per_wait_ = timer_service::maxTicksPerAdvance;
     std::size_t warning_count_ = 0;
     std::vector<std::string> warnings_;

@@ -21,9 +21,26 @@ const char* property_name(property p) {
 }
 
 std::optional<property> property_named(std::string_view name) {
-    for (property p : {property::text, property::pixmap, property::statesheet, property::select,
-                       property::enabled, property::alarm, property::value}) {
-        if (name == property_name(p)) return p;
+    // Told apart by length first: every command that sets a property names one.
+    switch (name.size()) {
+    case 4:
+        if (name == "text") return property::text;
+        break;
+    case 5:
+        if (name == "alarm") return property::alarm;
+        if (name == "value") return property::value;
+        break;
+    case 6:
+        if (name == "pixmap") return property::pixmap;
+        if (name == "select") return property::select;
+        break;
+    case 7:
+        if (name == "enabled") return property::enabled;
+        break;
+    case 10:
+        if (name == "statesheet") return property::statesheet;
+        break;
+    default: break;
     }
     return std::nullopt;
 }
@@ -50,18 +67,46 @@ std::string control_state::get(property p) const {
     return {};
 }
 
-control_state* panel_state::find(std::string_view control) {
-    for (control_state& c : controls) {
-        if (c.id() == control) return &c;
+namespace {
+
+// FNV-1a: ids are short, and a byte at a time is as fast as anything here.
+std::size_t id_hash(std::string_view id) {
+    uint32_t h = 2166136261u;
+    for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+std::vector<uint32_t> index_of(const std::vector<control_state>& controls) {
+    std::size_t length = 8;
+    while (length < 2 * controls.size()) length *= 2;
+    std::vector<uint32_t> index(length, 0);
+    for (std::size_t position = 0; position < controls.size(); ++position) {
+        std::size_t slot = id_hash(controls[position].id()) & (length - 1);
+        while (index[slot] != 0) slot = (slot + 1) & (length - 1);
+        index[slot] = static_cast<uint32_t>(position + 1);
+    }
+    return index;
+}
+
+}  // namespace
+
+const control_state* panel_state::find(std::string_view control) const {
+    if (control_index.empty()) {
+        for (const control_state& c : controls) {
+            if (c.id() == control) return &c;
+        }
+        return nullptr;
+    }
+    const std::size_t mask = control_index.size() - 1;
+    for (std::size_t slot = id_hash(control) & mask; control_index[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t position = control_index[slot] - 1;
+        if (position < controls.size() && controls[position].id() == control) return &controls[position];
     }
     return nullptr;
 }
 
-const control_state* panel_state::find(std::string_view control) const {
-    for (const control_state& c : controls) {
-        if (c.id() == control) return &c;
-    }
-    return nullptr;
+control_state* panel_state::find(std::string_view control) {
+    return const_cast<control_state*>(static_cast<const panel_state&>(*this).find(control));
 }
 
 std::string panel_state::set(control_state& control, property p, std::string_view value) const {
@@ -174,6 +219,7 @@ std::string panel_model::load(std::string_view id, const std::filesystem::path& 
         }
         panel.controls.push_back(std::move(state));
     }
+    panel.control_index = index_of(panel.controls);
     for (panel_state& existing : panels_) {
         if (existing.id == id) {
             existing = std::move(panel);
