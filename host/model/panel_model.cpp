@@ -1,6 +1,7 @@
 #include "model/panel_model.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "model/input_error.h"
 #include "model/message_text.h"
@@ -69,11 +70,23 @@ std::string control_state::get(property p) const {
 
 namespace {
 
-// FNV-1a: ids are short, and a byte at a time is as fast as anything here.
+// Eight bytes at a time, each word mixed in with a multiply; the length goes in first, so
+// that a trailing NUL byte still tells two ids apart.
 std::size_t id_hash(std::string_view id) {
-    uint32_t h = 2166136261u;
-    for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
+    constexpr uint64_t mix = 0x9E3779B97F4A7C15ull;
+    uint64_t h = id.size() * mix;
+    const char* p = id.data();
+    std::size_t n = id.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * mix;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    for (std::size_t i = 0; i < n; ++i) tail |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    h = (h ^ tail) * mix;
+    return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 std::vector<uint32_t> index_of(const std::vector<control_state>& controls) {
