@@ -19,14 +19,24 @@ struct command_handler::context {
 
 command_outcome command_handler::handle(std::string_view text) {
     command_outcome outcome;
+    handle(text, outcome);
+    return outcome;
+}
+
+void command_handler::handle(std::string_view text, command_outcome& outcome) {
+    outcome.reply.reset();
+    outcome.kind = reply_kind::none;
+    outcome.warnings.clear();
+    outcome.reports.clear();
+    outcome.input_failure.reset();
+    outcome.closes = false;
     context c{text, outcome};
     const parsed_command parsed = parse_command(text);
     if (!parsed.command) {
         c.warn(parsed.known_verb ? "malformed command: " + parsed.problem : "unknown command");
-        return outcome;
+        return;
     }
     std::visit([&](const auto& command) { run(c, command); }, *parsed.command);
-    return outcome;
 }
 
 bool command_handler::registered(int32_t device, int32_t destination) const {

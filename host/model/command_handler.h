@@ -38,6 +38,9 @@ public:
         : facility_(facility), panels_(panels), timers_(timers) {}
 
     command_outcome handle(std::string_view text);
+    // The same into `outcome`, emptied first: a caller that keeps one outcome for every
+    // command reuses its buffers.
+    void handle(std::string_view text, command_outcome& outcome);
 
     // Whether the script registered for reports of `destination` on router `device`.
     bool registered(int32_t device, int32_t destination) const;

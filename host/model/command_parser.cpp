@@ -1,6 +1,7 @@
 #include "model/command_parser.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace vrix_host {
@@ -218,6 +219,26 @@ void text_put(std::string_view text, parsed_command& out) {
         return;
     }
     const std::string_view body = text.substr(4, text.size() - 5);  // a' 'panel' 'control
+    // Nearly always the control and the panel hold no quote: then the last two quotes of the
+    // body end the gaps in front of them, and both are known to hold none.
+    const char* b = body.data();
+    std::size_t q = body.size();
+    while (q > 0 && b[q - 1] != '\'') --q;  // q: where the control begins
+    if (q >= 3 && b[q - 2] == ' ' && b[q - 3] == '\'') {
+        std::size_t p = q - 3;
+        while (p > 0 && b[p - 1] != '\'') --p;  // p: where the panel begins
+        if (p >= 3 && b[p - 2] == ' ' && b[p - 3] == '\'') {
+            const char* equals = static_cast<const char*>(std::memchr(b, '=', p - 3));
+            if (equals != nullptr) {
+                const auto property = static_cast<std::size_t>(equals - b);
+                out.command.emplace(commands::text_put{{b, property},
+                                                       {equals + 1, p - 3 - property - 1},
+                                                       {b + p, q - 3 - p},
+                                                       {b + q, body.size() - q}});
+                return;
+            }
+        }
+    }
     const std::size_t before_control = last_field_gap(body);
     if (before_control == std::string_view::npos) {
         out.problem = "expected the quoted assignment, panel and control, found fewer fields";

@@ -201,7 +201,8 @@ void* emulated_host::command(const void* data) {
         return nullptr;
     }
     last_command_.assign(text);
-    command_outcome outcome = handler_.handle(last_command_);
+    command_outcome& outcome = outcome_;
+    handler_.handle(last_command_, outcome);
 
     void* reply = nullptr;
     trace_event& event = command_event_;

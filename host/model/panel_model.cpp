@@ -70,22 +70,36 @@ std::string control_state::get(property p) const {
 
 namespace {
 
-// Eight bytes at a time, each word mixed in with a multiply; the length goes in first, so
-// that a trailing NUL byte still tells two ids apart.
+// Eight bytes at a time, each word mixed in with a multiply, the last word read so that it
+// ends with the id (overlapping the one before); shorter ids are read as a four-byte word at
+// each end, or byte by byte below four. The length goes in first.
 std::size_t id_hash(std::string_view id) {
     constexpr uint64_t mix = 0x9E3779B97F4A7C15ull;
-    uint64_t h = id.size() * mix;
     const char* p = id.data();
-    std::size_t n = id.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, p, 8);
+    const std::size_t n = id.size();
+    uint64_t h = (n + 1) * mix;
+    auto take = [&](uint64_t word) {
         h = (h ^ word) * mix;
         h ^= h >> 29;
+    };
+    if (n >= 8) {
+        uint64_t word = 0;
+        for (std::size_t at = 0; at + 8 < n; at += 8) {
+            std::memcpy(&word, p + at, 8);
+            take(word);
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        take(word);
+    } else if (n >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        take(static_cast<uint64_t>(first) << 32 | last);
+    } else if (n > 0) {
+        take(static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16 |
+             static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 | static_cast<unsigned char>(p[n - 1]));
     }
-    uint64_t tail = 0;
-    for (std::size_t i = 0; i < n; ++i) tail |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    h = (h ^ tail) * mix;
     return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
