@@ -57,7 +57,14 @@ void text_trace_writer::format_into(std::string& line, const trace_event& e) {
         }
         return;
     case trace_kind::hand_back: line += "   ~ handed back "; line += e.text; return;
-    case trace_kind::notification: line += "<< "; line += e.message(); return;
+    case trace_kind::notification:
+        line += "<< ";
+        if (e.text.empty() && e.event) {
+            append_description(line, *e.event);  // what message() gives, without a copy
+        } else {
+            line += e.text;
+        }
+        return;
     case trace_kind::answer:
         line += "   answer ";
         if (e.reply) {
@@ -115,7 +122,15 @@ void text_trace_writer::write(const trace_event& event) {
     line_.clear();
     format_into(line_, event);
     line_ += '\n';
-    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    // Straight to the stream's buffer, doing what ostream::write does around it (its sentry
+    // object costs more than the line).
+    if (!out_.good()) {
+        out_.setstate(std::ios::failbit);
+        return;
+    }
+    if (out_.tie() != nullptr) out_.tie()->flush();
+    const auto size = static_cast<std::streamsize>(line_.size());
+    if (out_.rdbuf()->sputn(line_.data(), size) != size) out_.setstate(std::ios::badbit);
 }
 
 void text_trace_writer::record(const trace_event& event) {
