@@ -40,8 +40,12 @@ void command_handler::handle(std::string_view text, command_outcome& outcome) {
 }
 
 bool command_handler::registered(int32_t device, int32_t destination) const {
-    const auto found = registrations_.find(device);
-    return found != registrations_.end() && found->second.count(destination) != 0;
+    for (const registration& r : registrations_) {
+        if (r.device != device) continue;
+        return destination >= 0 && static_cast<std::size_t>(destination) < r.destinations.size() &&
+               r.destinations[static_cast<std::size_t>(destination)];
+    }
+    return false;
 }
 
 router_report command_handler::report_of(int32_t device, int32_t destination) const {
@@ -166,10 +170,17 @@ void command_handler::run(context& c, const commands::router_register& command) 
     const device* d = router(c, command.device);
     if (d == nullptr || !destination_range(c, *d, command.first, command.last)) return;
     // Without 'ADD' the range replaces what the script registered on this router before.
-    std::set<int32_t>& destinations = registrations_[command.device];
-    if (!command.add) destinations.clear();
+    registration* r = nullptr;
+    for (registration& existing : registrations_) {
+        if (existing.device == command.device) r = &existing;
+    }
+    if (r == nullptr) r = &registrations_.emplace_back(registration{command.device, {}});
+    if (!command.add) r->destinations.assign(r->destinations.size(), false);
+    if (r->destinations.size() < static_cast<std::size_t>(command.last) + 1) {
+        r->destinations.resize(static_cast<std::size_t>(command.last) + 1, false);
+    }
     for (int32_t destination = command.first; destination <= command.last; ++destination) {
-        destinations.insert(destination);
+        r->destinations[static_cast<std::size_t>(destination)] = true;
     }
 }
 

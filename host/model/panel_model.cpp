@@ -23,23 +23,25 @@ const char* property_name(property p) {
 
 std::optional<property> property_named(std::string_view name) {
     // Told apart by length first: every command that sets a property names one.
+    // Within a case the length is known: the compare is one of a few bytes.
+    auto is = [&](const auto& known) { return std::memcmp(name.data(), known, sizeof known - 1) == 0; };
     switch (name.size()) {
     case 4:
-        if (name == "text") return property::text;
+        if (is("text")) return property::text;
         break;
     case 5:
-        if (name == "alarm") return property::alarm;
-        if (name == "value") return property::value;
+        if (is("alarm")) return property::alarm;
+        if (is("value")) return property::value;
         break;
     case 6:
-        if (name == "pixmap") return property::pixmap;
-        if (name == "select") return property::select;
+        if (is("pixmap")) return property::pixmap;
+        if (is("select")) return property::select;
         break;
     case 7:
-        if (name == "enabled") return property::enabled;
+        if (is("enabled")) return property::enabled;
         break;
     case 10:
-        if (name == "statesheet") return property::statesheet;
+        if (is("statesheet")) return property::statesheet;
         break;
     default: break;
     }
