@@ -25,7 +25,13 @@ std::size_t plain_prefix(std::string_view text) {
     for (; i + 8 <= text.size(); i += 8) {
         uint64_t word = 0;
         std::memcpy(&word, text.data() + i, 8);
-        if (needs_escaping(word)) break;
+        if (needs_escaping(word)) return i;
+    }
+    // The last few bytes as the word that ends the text, overlapping the one before.
+    if (i < text.size() && text.size() >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        if (!needs_escaping(word)) return text.size();
     }
     return i;
 }

@@ -34,9 +34,13 @@ namespace {
 
 void append_double_quoted(std::string& out, const std::string& text) {
     out += '"';
-    for (char c : escaped(text, 400)) {
-        if (c == '"') out += '\\';
-        out += c;
+    if (text.find('"') == std::string::npos) {
+        append_escaped(out, text, 400);  // nothing to put a backslash before
+    } else {
+        for (char c : escaped(text, 400)) {
+            if (c == '"') out += '\\';
+            out += c;
+        }
     }
     out += '"';
 }
