@@ -23,7 +23,7 @@ bool same_but_case(std::string_view a, std::string_view b) {
 
 struct command_handler::context {
     std::string_view text;
-    command_outcome outcome;
+    command_outcome& outcome;
 
     void warn(const std::string& problem) {
         outcome.warnings.push_back(in_quotes(text) + ": " + problem + "; no reply");
@@ -35,19 +35,34 @@ struct command_handler::context {
 };
 
 command_outcome command_handler::handle(std::string_view text) {
-    context c{text, {}};
-    parsed_command parsed = parse_command(text);
+    command_outcome outcome;
+    handle(text, outcome);
+    return outcome;
+}
+
+void command_handler::handle(std::string_view text, command_outcome& outcome) {
+    outcome.reply.reset();
+    outcome.kind = reply_kind::none;
+    outcome.warnings.clear();
+    outcome.reports.clear();
+    outcome.input_failure.reset();
+    outcome.closes = false;
+    context c{text, outcome};
+    const parsed_command parsed = parse_command(text);
     if (!parsed.command) {
         c.warn(parsed.known_verb ? "malformed command: " + parsed.problem : "unknown command");
-        return std::move(c.outcome);
+        return;
     }
     std::visit([&](const auto& command) { run(c, command); }, *parsed.command);
-    return std::move(c.outcome);
 }
 
 bool command_handler::registered(int32_t device, int32_t destination) const {
-    const auto found = registrations_.find(device);
-    return found != registrations_.end() && found->second.count(destination) != 0;
+    for (const registration& r : registrations_) {
+        if (r.device != device) continue;
+        return destination >= 0 && static_cast<std::size_t>(destination) < r.destinations.size() &&
+               r.destinations[static_cast<std::size_t>(destination)];
+    }
+    return false;
 }
 
 router_report command_handler::report_of(int32_t device, int32_t destination) const {
@@ -168,10 +183,17 @@ void command_handler::run(context& c, const commands::router_register& command) 
     const device* d = router(c, command.device);
     if (d == nullptr || !destination_range(c, *d, command.first, command.last)) return;
     // Without 'ADD' the range replaces what the script registered on this router before.
-    std::set<int32_t>& destinations = registrations_[command.device];
-    if (!command.add) destinations.clear();
+    registration* r = nullptr;
+    for (registration& existing : registrations_) {
+        if (existing.device == command.device) r = &existing;
+    }
+    if (r == nullptr) r = &registrations_.emplace_back(registration{command.device, {}});
+    if (!command.add) r->destinations.assign(r->destinations.size(), false);
+    if (r->destinations.size() < static_cast<std::size_t>(command.last) + 1) {
+        r->destinations.resize(static_cast<std::size_t>(command.last) + 1, false);
+    }
     for (int32_t destination = command.first; destination <= command.last; ++destination) {
-        destinations.insert(destination);
+        r->destinations[static_cast<std::size_t>(destination)] = true;
     }
 }
 

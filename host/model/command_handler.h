@@ -6,9 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +36,9 @@ public:
         : facility_(facility), panels_(panels), timers_(timers) {}
 
     command_outcome handle(std::string_view text);
+    // The same into `outcome`, emptied first: a caller that keeps one outcome for every
+    // command reuses its buffers.
+    void handle(std::string_view text, command_outcome& outcome);
 
     // Whether the script registered for reports of `destination` on router `device`.
     bool registered(int32_t device, int32_t destination) const;
@@ -68,7 +69,13 @@ private:
     facility& facility_;
     panel_model& panels_;
     timer_service& timers_;
-    std::map<int32_t, std::set<int32_t>> registrations_;  // router -> destinations
+    // The destinations the script registered for, by router: flags indexed by destination
+    // number (entry 0 unused), so that every crosspoint made asks a bit, not a tree.
+    struct registration {
+        int32_t device = 0;
+        std::vector<bool> destinations;
+    };
+    std::vector<registration> registrations_;
 };
 
 }  // namespace vrix_host

@@ -1,56 +1,66 @@
 #include "model/command_parser.h"
 
-#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace vrix_host {
 
 namespace {
 
 // Walks a command text left to right. Every reading step either succeeds and moves on, or
-// fails and leaves a problem naming what was expected and where (1-based character).
+// fails and leaves a problem naming what was expected and where (1-based character), in the
+// parsed command being filled, whose known_verb is already set.
 class command_reader {
 public:
-    explicit command_reader(std::string_view text) : text_(text) {}
+    command_reader(std::string_view text, parsed_command& out) : text_(text), problem_(out.problem) {}
 
     bool ok() const { return problem_.empty(); }
-    const std::string& problem() const { return problem_; }
     bool at_end() const { return position_ == text_.size(); }
     std::string_view rest() const { return text_.substr(position_); }
 
-    bool fail(const std::string& expected) {
+    bool fail(std::string_view expected) {
         if (problem_.empty()) {
-            problem_ = "expected " + expected + " at character " + std::to_string(position_ + 1);
+            problem_ = "expected ";
+            problem_ += expected;
+            problem_ += " at character ";
+            problem_ += std::to_string(position_ + 1);
         }
         return false;
     }
+    bool fail(std::string_view expected, const char* what) { return fail(std::string(expected) + what); }
 
     // One space, then a text in single quotes with no quote inside.
     bool in_quotes(std::string_view& out, const char* what) {
         if (!ok()) return false;
-        if (!space()) return fail(std::string("a space before ") + what);
-        if (position_ == text_.size() || text_[position_] != '\'') {
-            return fail(std::string("'") + " opening " + what);
-        }
+        if (!space()) return fail("a space before ", what);
+        if (position_ == text_.size() || text_[position_] != '\'') return fail("' opening ", what);
         const std::size_t close = text_.find('\'', position_ + 1);
-        if (close == std::string_view::npos) return fail(std::string("' closing ") + what);
+        if (close == std::string_view::npos) return fail("' closing ", what);
         out = text_.substr(position_ + 1, close - position_ - 1);
         position_ = close + 1;
         return true;
     }
 
-    // One space, then a decimal integer with an optional minus sign, within 32 bits.
+    // One space, then a decimal integer with an optional minus sign, within 32 bits (leading
+    // zeros allowed).
     bool number(int32_t& out, const char* what) {
         if (!ok()) return false;
-        if (!space()) return fail(std::string("a space before ") + what);
+        if (!space()) return fail("a space before ", what);
         std::size_t end = position_;
-        if (end < text_.size() && text_[end] == '-') ++end;
+        const bool negative = end < text_.size() && text_[end] == '-';
+        if (negative) ++end;
         const std::size_t digits = end;
-        while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') ++end;
-        if (end == digits) return fail(std::string("a decimal number for ") + what);
-        const auto [stop, error] = std::from_chars(text_.data() + position_, text_.data() + end, out);
-        if (error != std::errc() || stop != text_.data() + end) {
-            return fail(std::string("a 32-bit number for ") + what);
+        // Past 2^31 the value only needs to be known as too large.
+        constexpr uint64_t beyond = uint64_t{1} << 31;
+        uint64_t value = 0;
+        while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') {
+            if (value <= beyond) value = value * 10 + static_cast<uint64_t>(text_[end] - '0');
+            ++end;
         }
+        if (end == digits) return fail("a decimal number for ", what);
+        if (value > (negative ? beyond : beyond - 1)) return fail("a 32-bit number for ", what);
+        out = negative ? static_cast<int32_t>(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
         position_ = end;
         return true;
     }
@@ -62,7 +72,6 @@ public:
     }
 
     void skip_to_end() { position_ = text_.size(); }
-    std::size_t position() const { return position_; }
 
 private:
     bool space() {
@@ -75,36 +84,23 @@ private:
 
     std::string_view text_;
     std::size_t position_ = 2;  // after the verb
-    std::string problem_;
+    std::string& problem_;
 };
 
-parsed_command fail_with(const command_reader& reader) {
-    parsed_command result;
-    result.known_verb = true;
-    result.problem = reader.problem();
-    return result;
-}
+// Each reader of a form below fills `out`: its command when the text is one, otherwise its
+// problem.
 
-template <class T>
-parsed_command done(T command) {
-    parsed_command result;
-    result.known_verb = true;
-    result.command = std::move(command);
-    return result;
-}
-
-parsed_command control_enable(std::string_view text, bool enable) {
-    command_reader r(text);
+void control_enable(std::string_view text, bool enable, parsed_command& out) {
+    command_reader r(text, out);
     commands::control_enable c;
     c.enable = enable;
     r.in_quotes(c.panel, "the panel id");
     r.in_quotes(c.control, "the control id");
-    if (!r.end()) return fail_with(r);
-    return done(c);
+    if (r.end()) out.command.emplace(c);
 }
 
-parsed_command panel_load(std::string_view text, bool show) {
-    command_reader r(text);
+void panel_load(std::string_view text, bool show, parsed_command& out) {
+    command_reader r(text, out);
     commands::panel_load c;
     c.show = show;
     r.in_quotes(c.panel, "the panel id");
@@ -114,39 +110,37 @@ parsed_command panel_load(std::string_view text, bool show) {
         r.in_quotes(extra, "the extra argument");
         c.extra = extra;
     }
-    if (!r.end()) return fail_with(r);
+    if (!r.end()) return;
     if (c.file.empty()) {
-        parsed_command result;
-        result.known_verb = true;
-        result.problem = "expected a layout file name, found an empty one";
-        return result;
+        out.problem = "expected a layout file name, found an empty one";
+        return;
     }
-    return done(c);
+    out.command.emplace(c);
 }
 
 // "RC device source destination ',extra' flag". The extra text may hold anything, quotes
 // and spaces included, so the quoted field is everything between the quote after the third
 // number and the last quote, which the flag follows.
-parsed_command crosspoint(std::string_view text) {
-    command_reader r(text);
+void crosspoint(std::string_view text, parsed_command& out) {
+    command_reader r(text, out);
     commands::crosspoint c;
     r.number(c.device, "the device");
     r.number(c.source, "the source");
     r.number(c.destination, "the destination");
-    if (!r.ok()) return fail_with(r);
+    if (!r.ok()) return;
     const std::string_view rest = r.rest();  // " ',extra' 0"
     if (rest.size() < 6 || rest.substr(0, 3) != " ',") {
         r.fail("a space and ',' opening the extra field");
-        return fail_with(r);
+        return;
     }
     if (rest.substr(rest.size() - 3) != "' 0" && rest.substr(rest.size() - 3) != "' 1") {
         r.skip_to_end();
         r.fail("' closing the extra field, a space and the flag 0 or 1 at the end");
-        return fail_with(r);
+        return;
     }
     c.extra = rest.substr(3, rest.size() - 6);
     c.flag = rest.back() == '1';
-    return done(c);
+    out.command.emplace(c);
 }
 
 void three_numbers(command_reader& r, const char* a, const char* b, const char* c, int32_t& x,
@@ -156,42 +150,39 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
     r.number(z, c);
 }
 
-parsed_command router_name(std::string_view text) {
-    command_reader r(text);
+void router_name(std::string_view text, parsed_command& out) {
+    command_reader r(text, out);
     commands::router_name c;
     three_numbers(r, "the device", "the kind", "the index", c.device, c.kind, c.index);
-    if (!r.end()) return fail_with(r);
-    return done(c);
+    if (r.end()) out.command.emplace(c);
 }
 
-parsed_command router_poll(std::string_view text) {
-    command_reader r(text);
+void router_poll(std::string_view text, parsed_command& out) {
+    command_reader r(text, out);
     commands::router_poll c;
     three_numbers(r, "the device", "the first destination", "the last destination", c.device,
                   c.first, c.last);
-    if (!r.end()) return fail_with(r);
-    return done(c);
+    if (r.end()) out.command.emplace(c);
 }
 
-parsed_command router_register(std::string_view text) {
-    command_reader r(text);
+void router_register(std::string_view text, parsed_command& out) {
+    command_reader r(text, out);
     commands::router_register c;
     three_numbers(r, "the device", "the first destination", "the last destination", c.device,
                   c.first, c.last);
     if (r.ok() && !r.at_end()) {
         if (r.rest() != " 'ADD'") {
             r.fail("the end of the command or ' 'ADD''");
-            return fail_with(r);
+            return;
         }
         c.add = true;
         r.skip_to_end();
     }
-    if (!r.end()) return fail_with(r);
-    return done(c);
+    if (r.end()) out.command.emplace(c);
 }
 
-parsed_command timer(std::string_view text) {
-    command_reader r(text);
+void timer(std::string_view text, parsed_command& out) {
+    command_reader r(text, out);
     commands::timer c;
     r.number(c.id, "the timer id");
     if (r.ok() && !r.at_end()) {
@@ -199,12 +190,16 @@ parsed_command timer(std::string_view text) {
         r.number(interval, "the interval");
         c.interval = interval;
     }
-    if (!r.end()) return fail_with(r);
-    return done(c);
+    if (r.end()) out.command.emplace(c);
 }
 
 // Where the last "' '" (the gap between two quoted fields) begins in `text`, or npos.
 std::size_t last_field_gap(std::string_view text) {
+    // Nearly always the last quote closes that gap: no later gap can end after it.
+    const std::size_t quote = text.rfind('\'');
+    if (quote != std::string_view::npos && quote >= 2 && text[quote - 1] == ' ' && text[quote - 2] == '\'') {
+        return quote - 2;
+    }
     for (std::size_t i = text.size(); i >= 3; --i) {
         if (text[i - 1] == '\'' && text[i - 2] == ' ' && text[i - 3] == '\'') return i - 3;
     }
@@ -212,84 +207,101 @@ std::size_t last_field_gap(std::string_view text) {
 }
 
 // "TP 'assignment' 'panel' 'control'", read from the right.
-parsed_command text_put(std::string_view text) {
-    command_reader r(text);
-    parsed_command result;
-    result.known_verb = true;
-    if (text.size() < 5 || text.substr(2, 2) != " '") {
-        r.fail("a space and ' opening the assignment");
-        return fail_with(r);
+void text_put(std::string_view text, parsed_command& out) {
+    if (text.size() < 5 || text[2] != ' ' || text[3] != '\'') {
+        command_reader(text, out).fail("a space and ' opening the assignment");
+        return;
     }
     if (text.back() != '\'') {
+        command_reader r(text, out);
         r.skip_to_end();
         r.fail("' closing the control id at the end");
-        return fail_with(r);
+        return;
     }
     const std::string_view body = text.substr(4, text.size() - 5);  // a' 'panel' 'control
+    // Nearly always the control and the panel hold no quote: then the last two quotes of the
+    // body end the gaps in front of them, and both are known to hold none.
+    const char* b = body.data();
+    std::size_t q = body.size();
+    while (q > 0 && b[q - 1] != '\'') --q;  // q: where the control begins
+    if (q >= 3 && b[q - 2] == ' ' && b[q - 3] == '\'') {
+        std::size_t p = q - 3;
+        while (p > 0 && b[p - 1] != '\'') --p;  // p: where the panel begins
+        if (p >= 3 && b[p - 2] == ' ' && b[p - 3] == '\'') {
+            const char* equals = static_cast<const char*>(std::memchr(b, '=', p - 3));
+            if (equals != nullptr) {
+                const auto property = static_cast<std::size_t>(equals - b);
+                out.command.emplace(commands::text_put{{b, property},
+                                                       {equals + 1, p - 3 - property - 1},
+                                                       {b + p, q - 3 - p},
+                                                       {b + q, body.size() - q}});
+                return;
+            }
+        }
+    }
     const std::size_t before_control = last_field_gap(body);
     if (before_control == std::string_view::npos) {
-        result.problem = "expected the quoted assignment, panel and control, found fewer fields";
-        return result;
+        out.problem = "expected the quoted assignment, panel and control, found fewer fields";
+        return;
     }
     const std::string_view control = body.substr(before_control + 3);
     const std::string_view front = body.substr(0, before_control);  // a' 'panel
     const std::size_t before_panel = last_field_gap(front);
     if (before_panel == std::string_view::npos) {
-        result.problem = "expected the quoted assignment, panel and control, found two fields";
-        return result;
+        out.problem = "expected the quoted assignment, panel and control, found two fields";
+        return;
     }
     const std::string_view panel = front.substr(before_panel + 3);
     const std::string_view assignment = front.substr(0, before_panel);
     if (panel.find('\'') != std::string_view::npos || control.find('\'') != std::string_view::npos) {
-        result.problem = "expected a panel id and a control id without quotes";
-        return result;
+        out.problem = "expected a panel id and a control id without quotes";
+        return;
     }
     const std::size_t equals = assignment.find('=');
     if (equals == std::string_view::npos) {
-        result.problem = "expected an assignment 'property=value', found '" + std::string(assignment) + "'";
-        return result;
+        out.problem = "expected an assignment 'property=value', found '" + std::string(assignment) + "'";
+        return;
     }
-    commands::text_put c;
-    c.property = assignment.substr(0, equals);
-    c.value = assignment.substr(equals + 1);
-    c.panel = panel;
-    c.control = control;
-    return done(c);
+    out.command.emplace(commands::text_put{assignment.substr(0, equals), assignment.substr(equals + 1), panel, control});
 }
 
-parsed_command text_get(std::string_view text) {
-    command_reader r(text);
+void text_get(std::string_view text, parsed_command& out) {
+    command_reader r(text, out);
     commands::text_get c;
     r.in_quotes(c.panel, "the panel id");
     r.in_quotes(c.control, "the control id");
     r.in_quotes(c.property, "the property name");
-    if (!r.end()) return fail_with(r);
-    return done(c);
+    if (r.end()) out.command.emplace(c);
 }
 
-parsed_command id_list(std::string_view text) {
-    command_reader r(text);
+void id_list(std::string_view text, parsed_command& out) {
+    command_reader r(text, out);
     commands::id_list c;
     r.in_quotes(c.panel, "the panel id");
     r.in_quotes(c.prefix, "the id prefix");
-    if (!r.end()) return fail_with(r);
-    return done(c);
+    if (r.end()) out.command.emplace(c);
 }
 
-parsed_command device_lookup(std::string_view text) {
-    command_reader r(text);
-    if (text.size() < 5 || text.substr(2, 2) != " '") {
-        r.fail("a space and ' opening the device name");
-        return fail_with(r);
+void device_lookup(std::string_view text, parsed_command& out) {
+    if (text.size() < 5 || text[2] != ' ' || text[3] != '\'') {
+        command_reader(text, out).fail("a space and ' opening the device name");
+        return;
     }
     if (text.back() != '\'') {
+        command_reader r(text, out);
         r.skip_to_end();
         r.fail("' closing the device name at the end");
-        return fail_with(r);
+        return;
     }
-    commands::device_lookup c;
-    c.name = text.substr(4, text.size() - 5);
-    return done(c);
+    out.command.emplace(commands::device_lookup{text.substr(4, text.size() - 5)});
+}
+
+void close_notice(std::string_view text, parsed_command& out) {
+    if (text.size() != 2) {
+        command_reader(text, out).fail("the end of the command");
+        return;
+    }
+    out.command.emplace(commands::close_notice{});
 }
 
 }  // namespace
@@ -300,29 +312,28 @@ parsed_command parse_command(std::string_view text) {
         result.problem = "expected a command verb of two capital letters";
         return result;
     }
-    const std::string_view verb = text.substr(0, 2);
-    if (verb == "CD") return control_enable(text, false);
-    if (verb == "CE") return control_enable(text, true);
-    if (verb == "PI") return panel_load(text, false);
-    if (verb == "PS") return panel_load(text, true);
-    if (verb == "RC") return crosspoint(text);
-    if (verb == "RN") return router_name(text);
-    if (verb == "RP") return router_poll(text);
-    if (verb == "RR") return router_register(text);
-    if (verb == "TP") return text_put(text);
-    if (verb == "TG") return text_get(text);
-    if (verb == "ET") return timer(text);
-    if (verb == "SD") return device_lookup(text);
-    if (verb == "XI") return id_list(text);
-    if (verb == "AS") {
-        if (text.size() != 2) {
-            command_reader r(text);
-            r.fail("the end of the command");
-            return fail_with(r);
-        }
-        return done(commands::close_notice{});
+    result.known_verb = true;
+    constexpr auto verb = [](char a, char b) { return (static_cast<unsigned>(a) << 8) | static_cast<unsigned char>(b); };
+    switch (verb(text[0], text[1])) {
+    case verb('C', 'D'): control_enable(text, false, result); break;
+    case verb('C', 'E'): control_enable(text, true, result); break;
+    case verb('P', 'I'): panel_load(text, false, result); break;
+    case verb('P', 'S'): panel_load(text, true, result); break;
+    case verb('R', 'C'): crosspoint(text, result); break;
+    case verb('R', 'N'): router_name(text, result); break;
+    case verb('R', 'P'): router_poll(text, result); break;
+    case verb('R', 'R'): router_register(text, result); break;
+    case verb('T', 'P'): text_put(text, result); break;
+    case verb('T', 'G'): text_get(text, result); break;
+    case verb('E', 'T'): timer(text, result); break;
+    case verb('S', 'D'): device_lookup(text, result); break;
+    case verb('X', 'I'): id_list(text, result); break;
+    case verb('A', 'S'): close_notice(text, result); break;
+    default:
+        result.known_verb = false;
+        result.problem = "unknown command verb";
+        break;
     }
-    result.problem = "unknown command verb";
     return result;
 }
 

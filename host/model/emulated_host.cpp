@@ -215,16 +215,17 @@ void* emulated_host::command(const void* data) {
         warn("the script sent a command without text (null) (" + context() + ")");
         return nullptr;
     }
-    const char* text = static_cast<const char*>(data);
+    const std::string_view text(static_cast<const char*>(data));
     if (observer_ != nullptr) observer_->command_received(text);
     if (closed_) {
-        emit(trace_kind::command, text);
+        emit(trace_kind::command, std::string(text));
         ledger_.command_after_close(text, [this] { return activity(); });
         trace_new_breaches();
         return nullptr;
     }
     last_command_.assign(text);
-    command_outcome outcome = handler_.handle(last_command_);
+    command_outcome& outcome = outcome_;
+    handler_.handle(last_command_, outcome);
     if (outcome.reply && rewriter_) outcome.reply = rewriter_(last_command_, *outcome.reply);
 
     void* reply = nullptr;
@@ -269,9 +270,21 @@ void* emulated_host::command(const void* data) {
 void emulated_host::hand_back(const void* data) {
     const bool known = ledger_.gave(data);
     const std::string_view command = ledger_.hand_back(data, [this] { return context(); });
-    std::string what = "null";
-    if (data != nullptr) what = known ? "reply to " + in_quotes(command) : "unknown buffer " + address_text(data);
-    emit(trace_kind::hand_back, std::move(what));
+    // Worded into the event kept for hand-backs: its text keeps its capacity.
+    trace_event& event = hand_back_event_;
+    event.kind = trace_kind::hand_back;
+    event.text.clear();
+    if (data == nullptr) {
+        event.text += "null";
+    } else if (known) {
+        event.text += "reply to '";
+        append_escaped(event.text, command);
+        event.text += '\'';
+    } else {
+        event.text += "unknown buffer ";
+        event.text += address_text(data);
+    }
+    emit(event);
     trace_new_breaches();
 }
 

@@ -216,10 +216,13 @@ private:
     int32_t raw_reason_ = 0;                    // phase raw_call: the call's reason and data
     const void* raw_data_ = nullptr;
     std::string last_command_;                  // the last command of the current call
-    // The events of commands and notifications, refilled for each: their texts keep their
-    // capacity, so that tracing a command allocates nothing (sinks copy what they keep).
+    // The events of commands, notifications and hand-backs, refilled for each: their texts
+    // keep their capacity, so that tracing a command allocates nothing (sinks copy what they
+    // keep).
     trace_event command_event_;
     trace_event notification_event_;
+    trace_event hand_back_event_;
+    command_outcome outcome_;  // of the command being handled, refilled for each
     int64_t max_ticks_per_wait_ = timer_service::maxTicksPerAdvance;
     std::size_t warning_count_ = 0;
     std::vector<std::string> warnings_;

@@ -10,50 +10,65 @@
 namespace vrix_host {
 
 ledger::~ledger() {
-    for (auto& [address, record] : replies_) std::free(record.block);
+    for (reply_record& r : records_) std::free(r.block);
 }
 
-ledger::reply_record& ledger::record(char* block, std::string_view text, std::string_view command, state now) {
+uint32_t ledger::record(std::string_view text, std::string_view command, state now) {
+    char* block = static_cast<char*>(std::malloc(text.size() + command.size() + 2));
+    if (block == nullptr) throw std::bad_alloc();
     std::memcpy(block, text.data(), text.size());
     block[text.size()] = '\0';
     std::memcpy(block + text.size() + 1, command.data(), command.size());
     block[text.size() + 1 + command.size()] = '\0';
-    reply_record& r = replies_[block];
-    std::free(r.block);  // an old, forgotten record at a reused address; normally null
-    r = reply_record{now, static_cast<uint32_t>(text.size() + 1), ++numbered_, block, nullptr};
-    return r;
+    uint32_t slot = 0;
+    if (!free_slots_.empty()) {
+        slot = free_slots_.back();
+        free_slots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(records_.size());
+        records_.emplace_back();
+    }
+    // A record the table still had at this address would be one whose block was freed
+    // without forgetting it, which never happens; its slot goes, not the new block.
+    const uint32_t stale = slot_of_.find(block);
+    if (stale != address_map::none) {
+        records_[stale] = reply_record{};
+        free_slots_.push_back(stale);
+    }
+    records_[slot] = reply_record{now, false, static_cast<uint32_t>(text.size() + 1), ++numbered_, block, nullptr};
+    slot_of_.put(block, slot);
+    return slot;
 }
 
-namespace {
-
-char* new_block(std::string_view text, std::string_view command) {
-    char* block = static_cast<char*>(std::malloc(text.size() + command.size() + 2));
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
+ledger::reply_record* ledger::live(record_ref ref) {
+    reply_record& r = records_[ref.slot];
+    return r.number == ref.number ? &r : nullptr;
 }
-
-}  // namespace
 
 void* ledger::fresh_reply(std::string_view text, std::string_view command, const ledger_context& given) {
-    char* block = new_block(text, command);
-    reply_record& r = record(block, text, command, state::held);
+    const uint32_t slot = record(text, command, state::held);
+    reply_record& r = records_[slot];
     if (given.deferred()) {
-        given_in_call_.push_back(block);
+        r.awaiting_given = true;
+        ++awaiting_given_;
+        given_in_call_.push_back({slot, r.number});
     } else {
         r.given = std::make_shared<const std::string>(given.text());
     }
     ++given_;
-    return block;
+    return r.block;
 }
 
 const char* ledger::kept_reply(std::string_view text, std::string_view command) {
-    char* block = new_block(text, command);
-    record(block, text, command, state::kept);
-    kept_order_.push_back(block);
+    const uint32_t slot = record(text, command, state::kept);
+    const char* block = records_[slot].block;
+    kept_order_.push_back({slot, records_[slot].number});
     if (kept_order_.size() > 2 * keptTexts) {
         // The older half goes; the script only ever tests a kept text for null at once.
         const std::size_t drop = kept_order_.size() - keptTexts;
-        for (std::size_t i = 0; i < drop; ++i) forget(kept_order_[i]);
+        for (std::size_t i = 0; i < drop; ++i) {
+            if (live(kept_order_[i]) != nullptr) forget(kept_order_[i].slot);
+        }
         kept_order_.erase(kept_order_.begin(), kept_order_.begin() + static_cast<std::ptrdiff_t>(drop));
     }
     return block;
@@ -61,12 +76,19 @@ const char* ledger::kept_reply(std::string_view text, std::string_view command) 
 
 void ledger::call_ended(const ledger_context& when) {
     if (given_in_call_.empty()) return;
-    std::shared_ptr<const std::string> worded;
-    for (const void* address : given_in_call_) {
-        const auto found = replies_.find(address);
-        if (found == replies_.end() || found->second.now != state::held || found->second.given) continue;
-        if (!worded) worded = std::make_shared<const std::string>(when.text());
-        found->second.given = worded;
+    // Nearly always the script has handed back every reply of the call by its end: then
+    // nothing is worded.
+    if (awaiting_given_ > 0) {
+        std::shared_ptr<const std::string> worded;
+        for (const record_ref ref : given_in_call_) {
+            reply_record* r = live(ref);
+            if (r == nullptr || !r->awaiting_given) continue;
+            r->awaiting_given = false;
+            --awaiting_given_;
+            if (r->now != state::held || r->given) continue;
+            if (!worded) worded = std::make_shared<const std::string>(when.text());
+            r->given = worded;
+        }
     }
     given_in_call_.clear();
 }
@@ -76,13 +98,13 @@ std::string_view ledger::hand_back(const void* buffer, const ledger_context& con
         ++null_hand_backs_;
         return {};
     }
-    const auto found = replies_.find(buffer);
-    if (found == replies_.end()) {
+    const uint32_t slot = slot_of_.find(buffer);
+    if (slot == address_map::none) {
         breach("the script handed back " + address_text(buffer) + ", which the host never gave it (" +
                context.text() + ")");
         return {};
     }
-    reply_record& r = found->second;
+    reply_record& r = records_[slot];
     switch (r.now) {
     case state::kept:
         breach("the script handed back the reply to " + in_quotes(r.command()) +
@@ -95,8 +117,12 @@ std::string_view ledger::hand_back(const void* buffer, const ledger_context& con
         return r.command();
     case state::held:
         r.now = state::handed_back;
+        if (r.awaiting_given) {
+            r.awaiting_given = false;
+            --awaiting_given_;
+        }
         ++handed_back_;
-        released_order_.push_back(buffer);
+        released_order_.push_back({slot, r.number});
         if (released_order_.size() > keptReleased) {
             // The command stays readable for the caller: the buffer just handed back is the
             // newest, and only the older half is forgotten.
@@ -107,18 +133,20 @@ std::string_view ledger::hand_back(const void* buffer, const ledger_context& con
     return {};
 }
 
-void ledger::forget(const void* address) {
-    const auto found = replies_.find(address);
-    if (found == replies_.end()) return;
-    std::free(found->second.block);
-    replies_.erase(found);
+void ledger::forget(uint32_t slot) {
+    reply_record& r = records_[slot];
+    if (r.awaiting_given) --awaiting_given_;
+    slot_of_.erase(r.block);
+    std::free(r.block);
+    r = reply_record{};
+    free_slots_.push_back(slot);
 }
 
 void ledger::forget_oldest_released() {
     const std::size_t drop = released_order_.size() / 2;
     for (std::size_t i = 0; i < drop; ++i) {
-        const auto found = replies_.find(released_order_[i]);
-        if (found != replies_.end() && found->second.now == state::handed_back) forget(released_order_[i]);
+        const reply_record* r = live(released_order_[i]);
+        if (r != nullptr && r->now == state::handed_back) forget(released_order_[i].slot);
     }
     released_order_.erase(released_order_.begin(), released_order_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
@@ -135,8 +163,8 @@ void ledger::breach(std::string message) {
 
 void ledger::script_unloaded() {
     std::vector<reply_record*> held;
-    for (auto& [address, r] : replies_) {
-        if (r.now == state::held) held.push_back(&r);
+    for (reply_record& r : records_) {
+        if (r.number != 0 && r.now == state::held) held.push_back(&r);
     }
     std::sort(held.begin(), held.end(), [](const reply_record* a, const reply_record* b) { return a->number < b->number; });
     for (reply_record* r : held) {
@@ -144,12 +172,16 @@ void ledger::script_unloaded() {
                (r->given ? *r->given : std::string("during a call of the script")) + ") when it was unloaded");
         // Counted once: a second unload finds nothing held.
         r->now = state::handed_back;
+        if (r->awaiting_given) {
+            r->awaiting_given = false;
+            --awaiting_given_;
+        }
     }
 }
 
 std::size_t ledger::replies_held() const {
-    return static_cast<std::size_t>(std::count_if(replies_.begin(), replies_.end(), [](const auto& entry) {
-        return entry.second.now == state::held;
+    return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(), [](const reply_record& r) {
+        return r.number != 0 && r.now == state::held;
     }));
 }
 

@@ -16,8 +16,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "model/address_map.h"
 
 namespace vrix_host {
 
@@ -75,7 +76,7 @@ public:
     std::string_view hand_back(const void* buffer, const ledger_context& context);
 
     // Whether `buffer` is a reply the host gave (held, handed back or kept).
-    bool gave(const void* buffer) const { return buffer != nullptr && replies_.count(buffer) != 0; }
+    bool gave(const void* buffer) const { return slot_of_.find(buffer) != address_map::none; }
 
     // The script sent `command` after "AS".
     void command_after_close(std::string_view command, const ledger_context& context);
@@ -101,25 +102,37 @@ public:
 private:
     enum class state : uint8_t { held, handed_back, kept };
 
-    // One block holds the reply's text and, after its NUL, the command it answers.
+    // One block holds the reply's text and, after its NUL, the command it answers. Records
+    // live in slots that are reused once forgotten; `number` tells a record from an earlier
+    // one in the same slot.
     struct reply_record {
         state now = state::held;
-        uint32_t command_at = 0;  // offset of the command in `block`
-        uint64_t number = 0;      // the order in which the host gave it
+        bool awaiting_given = false;  // given with a deferred context in the current call
+        uint32_t command_at = 0;      // offset of the command in `block`
+        uint64_t number = 0;          // the order in which the host gave it; 0: a free slot
         char* block = nullptr;
         std::shared_ptr<const std::string> given;  // when it was given, once worded
 
         std::string_view command() const { return block + command_at; }
     };
+    // A record as it was when noted: gone when its slot holds another number since.
+    struct record_ref {
+        uint32_t slot = 0;
+        uint64_t number = 0;
+    };
 
-    reply_record& record(char* block, std::string_view text, std::string_view command, state now);
+    uint32_t record(std::string_view text, std::string_view command, state now);
+    reply_record* live(record_ref ref);
     void forget_oldest_released();
-    void forget(const void* address);
+    void forget(uint32_t slot);
 
-    std::unordered_map<const void*, reply_record> replies_;
-    std::vector<const void*> released_order_;
-    std::vector<const void*> kept_order_;
-    std::vector<const void*> given_in_call_;  // fresh replies of this call with a deferred context
+    std::vector<reply_record> records_;
+    std::vector<uint32_t> free_slots_;
+    address_map slot_of_;                     // block -> slot in records_
+    std::vector<record_ref> released_order_;
+    std::vector<record_ref> kept_order_;
+    std::vector<record_ref> given_in_call_;  // fresh replies of this call with a deferred context
+    std::size_t awaiting_given_ = 0;          // of those, the ones still held
     std::vector<std::string> breaches_;
     std::vector<std::string> new_breaches_;
     std::size_t breach_count_ = 0;

@@ -1,29 +1,71 @@
 #include "model/notification.h"
 
+#include <charconv>
+#include <cstddef>
+
 #include "model/message_text.h"
 
 namespace vrix_host {
 
 namespace {
 
+void append_number(std::string& out, int64_t value) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void append_quoted(std::string& out, std::string_view text) {
+    out += '\'';
+    append_escaped(out, text);
+    out += '\'';
+}
+
+// Written piece by piece into the text given: a trace line is made without temporaries.
 struct describer {
-    std::string operator()(const control_event& e) const {
-        return "control event " + escaped(e.panel) + "/" + escaped(e.control) + " " + escaped(e.command);
+    std::string& out;
+
+    void operator()(const control_event& e) const {
+        out += "control event ";
+        append_escaped(out, e.panel);
+        out += '/';
+        append_escaped(out, e.control);
+        out += ' ';
+        append_escaped(out, e.command);
     }
-    std::string operator()(const router_report& r) const {
-        return "router report device " + std::to_string(r.device) + " destination " +
-               std::to_string(r.index) + " = source " + std::to_string(r.value) + " " + in_quotes(r.text);
+    void operator()(const router_report& r) const {
+        out += "router report device ";
+        append_number(out, r.device);
+        out += " destination ";
+        append_number(out, r.index);
+        out += " = source ";
+        append_number(out, r.value);
+        out += ' ';
+        append_quoted(out, r.text);
     }
-    std::string operator()(const timer_tick& t) const {
-        return "timer " + std::to_string(t.id) + " tick at " + std::to_string(t.time_ms) + " ms";
+    void operator()(const timer_tick& t) const {
+        out += "timer ";
+        append_number(out, t.id);
+        out += " tick at ";
+        append_number(out, t.time_ms);
+        out += " ms";
     }
-    std::string operator()(const host_query& q) const { return "host query " + in_quotes(q.text); }
+    void operator()(const host_query& q) const {
+        out += "host query ";
+        append_quoted(out, q.text);
+    }
 };
 
 }  // namespace
 
+void append_description(std::string& out, const notification& n) {
+    std::visit(describer{out}, n);
+}
+
 std::string describe(const notification& n) {
-    return std::visit(describer{}, n);
+    std::string text;
+    append_description(text, n);
+    return text;
 }
 
 }  // namespace vrix_host

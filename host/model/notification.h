@@ -35,5 +35,7 @@ using notification = std::variant<control_event, router_report, timer_tick, host
 // "control event 1/Sources index=3", "router report device 1 destination 5 = source 3 'CAM 3'",
 // "timer 1 tick at 1000 ms", "host query 'return=all'".
 std::string describe(const notification& n);
+// Appends describe(n) to `out`.
+void append_description(std::string& out, const notification& n);
 
 }  // namespace vrix_host

@@ -1,6 +1,7 @@
 #include "model/panel_model.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "model/input_error.h"
 #include "model/json_location.h"
@@ -22,9 +23,28 @@ const char* property_name(property p) {
 }
 
 std::optional<property> property_named(std::string_view name) {
-    for (property p : {property::text, property::pixmap, property::statesheet, property::select,
-                       property::enabled, property::alarm, property::value}) {
-        if (name == property_name(p)) return p;
+    // Told apart by length first: every command that sets a property names one.
+    // Within a case the length is known: the compare is one of a few bytes.
+    auto is = [&](const auto& known) { return std::memcmp(name.data(), known, sizeof known - 1) == 0; };
+    switch (name.size()) {
+    case 4:
+        if (is("text")) return property::text;
+        break;
+    case 5:
+        if (is("alarm")) return property::alarm;
+        if (is("value")) return property::value;
+        break;
+    case 6:
+        if (is("pixmap")) return property::pixmap;
+        if (is("select")) return property::select;
+        break;
+    case 7:
+        if (is("enabled")) return property::enabled;
+        break;
+    case 10:
+        if (is("statesheet")) return property::statesheet;
+        break;
+    default: break;
     }
     return std::nullopt;
 }
@@ -51,18 +71,72 @@ std::string control_state::get(property p) const {
     return {};
 }
 
-control_state* panel_state::find(std::string_view control) {
-    for (control_state& c : controls) {
-        if (c.id() == control) return &c;
+namespace {
+
+// Eight bytes at a time, each word mixed in with a multiply, the last word read so that it
+// ends with the id (overlapping the one before); shorter ids are read as a four-byte word at
+// each end, or byte by byte below four. The length goes in first.
+std::size_t id_hash(std::string_view id) {
+    constexpr uint64_t mix = 0x9E3779B97F4A7C15ull;
+    const char* p = id.data();
+    const std::size_t n = id.size();
+    uint64_t h = (n + 1) * mix;
+    auto take = [&](uint64_t word) {
+        h = (h ^ word) * mix;
+        h ^= h >> 29;
+    };
+    if (n >= 8) {
+        uint64_t word = 0;
+        for (std::size_t at = 0; at + 8 < n; at += 8) {
+            std::memcpy(&word, p + at, 8);
+            take(word);
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        take(word);
+    } else if (n >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        take(static_cast<uint64_t>(first) << 32 | last);
+    } else if (n > 0) {
+        take(static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16 |
+             static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 | static_cast<unsigned char>(p[n - 1]));
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+std::vector<uint32_t> index_of(const std::vector<control_state>& controls) {
+    std::size_t length = 8;
+    while (length < 2 * controls.size()) length *= 2;
+    std::vector<uint32_t> index(length, 0);
+    for (std::size_t position = 0; position < controls.size(); ++position) {
+        std::size_t slot = id_hash(controls[position].id()) & (length - 1);
+        while (index[slot] != 0) slot = (slot + 1) & (length - 1);
+        index[slot] = static_cast<uint32_t>(position + 1);
+    }
+    return index;
+}
+
+}  // namespace
+
+const control_state* panel_state::find(std::string_view control) const {
+    if (control_index.empty()) {
+        for (const control_state& c : controls) {
+            if (c.id() == control) return &c;
+        }
+        return nullptr;
+    }
+    const std::size_t mask = control_index.size() - 1;
+    for (std::size_t slot = id_hash(control) & mask; control_index[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t position = control_index[slot] - 1;
+        if (position < controls.size() && controls[position].id() == control) return &controls[position];
     }
     return nullptr;
 }
 
-const control_state* panel_state::find(std::string_view control) const {
-    for (const control_state& c : controls) {
-        if (c.id() == control) return &c;
-    }
-    return nullptr;
+control_state* panel_state::find(std::string_view control) {
+    return const_cast<control_state*>(static_cast<const panel_state&>(*this).find(control));
 }
 
 std::string panel_state::set(control_state& control, property p, std::string_view value) const {
@@ -181,6 +255,7 @@ void panel_model::load(std::string_view id, const std::filesystem::path& file, c
         }
         panel.controls.push_back(std::move(state));
     }
+    panel.control_index = index_of(panel.controls);
     for (panel_state& existing : panels_) {
         if (existing.id == id) {
             existing = std::move(panel);

@@ -54,6 +54,10 @@ struct panel_state {
     std::shared_ptr<const layout> source;       // keeps `definition` alive
     const panel_definition* definition = nullptr;
     std::vector<control_state> controls;        // in layout order
+    // Positions in `controls` + 1 by a hash of the control's id, 0 for none; a power of two
+    // long and at most half full. Built by panel_model::load, so that a command finds its
+    // control without comparing ids along the list; without it find() goes along the list.
+    std::vector<uint32_t> control_index;
 
     control_state* find(std::string_view control);
     const control_state* find(std::string_view control) const;

@@ -36,9 +36,13 @@ namespace {
 
 void append_double_quoted(std::string& out, const std::string& text) {
     out += '"';
-    for (char c : escaped(text, 400)) {
-        if (c == '"') out += '\\';
-        out += c;
+    if (text.find('"') == std::string::npos) {
+        append_escaped(out, text, 400);  // nothing to put a backslash before
+    } else {
+        for (char c : escaped(text, 400)) {
+            if (c == '"') out += '\\';
+            out += c;
+        }
     }
     out += '"';
 }
@@ -59,7 +63,14 @@ void text_trace_writer::format_into(std::string& line, const trace_event& e) {
         }
         return;
     case trace_kind::hand_back: line += "   ~ handed back "; line += e.text; return;
-    case trace_kind::notification: line += "<< "; line += e.message(); return;
+    case trace_kind::notification:
+        line += "<< ";
+        if (e.text.empty() && e.event) {
+            append_description(line, *e.event);  // what message() gives, without a copy
+        } else {
+            line += e.text;
+        }
+        return;
     case trace_kind::answer:
         line += "   answer ";
         if (e.reply) {
@@ -130,7 +141,15 @@ void text_trace_writer::write(const trace_event& event) {
     line_.clear();
     format_into(line_, event);
     line_ += '\n';
-    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    // Straight to the stream's buffer, doing what ostream::write does around it (its sentry
+    // object costs more than the line).
+    if (!out_.good()) {
+        out_.setstate(std::ios::failbit);
+        return;
+    }
+    if (out_.tie() != nullptr) out_.tie()->flush();
+    const auto size = static_cast<std::streamsize>(line_.size());
+    if (out_.rdbuf()->sputn(line_.data(), size) != size) out_.setstate(std::ios::badbit);
 }
 
 void text_trace_writer::record(const trace_event& event) {

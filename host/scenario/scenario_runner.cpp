@@ -1,5 +1,6 @@
 #include "scenario/scenario_runner.h"
 
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,8 +77,17 @@ public:
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
+    // "file:line", made in one allocation: every step that acts has one.
     std::string origin() const {
-        return scenario_.file + ":" + std::to_string(current_ ? current_->line : 0);
+        char line[16];
+        const auto [end, error] = std::to_chars(line, line + sizeof line, current_ ? current_->line : 0);
+        const auto digits = static_cast<std::size_t>(end - line);
+        std::string text;
+        text.reserve(scenario_.file.size() + 1 + digits);
+        text += scenario_.file;
+        text += ':';
+        text.append(line, digits);
+        return text;
     }
 
     void count_on_board() const {

@@ -31,6 +31,11 @@ enum class board_activity : uint32_t {
 // The kind of notification on the board, for activity notification and answer_hand_back.
 enum class board_notification : uint32_t { none, control_event, router_report, timer_tick, host_query };
 
+// Copies `count` bytes to `to`: a call of the C library's copy. Written inline, a copy of a
+// size the compiler knows to be short becomes a string instruction that is slow to start, and
+// the board takes a text for every command.
+void copy_to_board(char* to, const char* from, std::size_t count);
+
 // A text copied into the board: at most Capacity - 1 bytes are kept, NUL-terminated; `length`
 // is the length of the text given, so a reader can tell that it was cut.
 template <std::size_t Capacity>
@@ -40,7 +45,7 @@ struct board_text {
 
     void set(std::string_view text) {
         const std::size_t kept = text.size() < Capacity - 1 ? text.size() : Capacity - 1;
-        if (kept > 0) std::memcpy(bytes, text.data(), kept);
+        if (kept > 0) copy_to_board(bytes, text.data(), kept);
         bytes[kept] = '\0';
         length = static_cast<uint32_t>(text.size() < UINT32_MAX ? text.size() : UINT32_MAX);
     }

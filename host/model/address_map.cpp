@@ -1,0 +1,80 @@
+#include "model/address_map.h"
+
+namespace vrix_host {
+
+std::size_t address_map::home(const void* key) const {
+    // Fibonacci hashing: the multiply spreads the low bits that aligned addresses share over
+    // the top bits, which pick the slot.
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+uint32_t address_map::find(const void* key) const {
+    if (size_ == 0 || key == nullptr) return none;
+    const std::size_t mask = entries_.size() - 1;
+    for (std::size_t i = home(key);; i = (i + 1) & mask) {
+        const entry& e = entries_[i];
+        if (e.key == key) return e.value;
+        if (e.key == nullptr) return none;
+    }
+}
+
+void address_map::put(const void* key, uint32_t value) {
+    if ((size_ + 1) * 2 > entries_.size()) grow();
+    const std::size_t mask = entries_.size() - 1;
+    for (std::size_t i = home(key);; i = (i + 1) & mask) {
+        entry& e = entries_[i];
+        if (e.key == key) {
+            e.value = value;
+            return;
+        }
+        if (e.key == nullptr) {
+            e = entry{key, value};
+            ++size_;
+            return;
+        }
+    }
+}
+
+bool address_map::erase(const void* key) {
+    if (size_ == 0 || key == nullptr) return false;
+    const std::size_t mask = entries_.size() - 1;
+    std::size_t hole = home(key);
+    while (entries_[hole].key != key) {
+        if (entries_[hole].key == nullptr) return false;
+        hole = (hole + 1) & mask;
+    }
+    // Backward shift: every entry after the hole, up to the next free slot, that would no
+    // longer be found past the hole moves into it; no tombstones are left behind.
+    for (std::size_t next = (hole + 1) & mask; entries_[next].key != nullptr; next = (next + 1) & mask) {
+        const std::size_t wanted = home(entries_[next].key);
+        // Stays where it is when its home lies cyclically in (hole, next].
+        const bool stays = hole < next ? (wanted > hole && wanted <= next) : (wanted > hole || wanted <= next);
+        if (stays) continue;
+        entries_[hole] = entries_[next];
+        hole = next;
+    }
+    entries_[hole] = entry{};
+    --size_;
+    return true;
+}
+
+void address_map::clear() {
+    entries_.clear();
+    size_ = 0;
+    shift_ = 64;
+}
+
+void address_map::grow() {
+    std::vector<entry> old = std::move(entries_);
+    const std::size_t length = old.empty() ? 64 : old.size() * 2;
+    entries_.assign(length, entry{});
+    shift_ = 64;
+    for (std::size_t n = length; n > 1; n >>= 1) --shift_;
+    size_ = 0;
+    for (const entry& e : old) {
+        if (e.key != nullptr) put(e.key, e.value);
+    }
+}
+
+}  // namespace vrix_host

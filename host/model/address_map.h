@@ -1,0 +1,42 @@
+// A map from buffer addresses to small numbers (the ledger's record slots): open addressing
+// with linear probing in one array, so that finding the record of a buffer costs a multiply
+// and, nearly always, one probe, and adding one allocates nothing once the table has grown.
+// The null address is never a key. Not thread-safe; the ledger owns one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vrix_host {
+
+class address_map {
+public:
+    static constexpr uint32_t none = UINT32_MAX;
+
+    // The value of `key`, or none.
+    uint32_t find(const void* key) const;
+    // Sets the value of `key` (not null), adding it if it is not there.
+    void put(const void* key, uint32_t value);
+    // Removes `key`; false when it was not there.
+    bool erase(const void* key);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear();
+
+private:
+    struct entry {
+        const void* key = nullptr;  // null: free
+        uint32_t value = 0;
+    };
+
+    std::size_t home(const void* key) const;
+    void grow();
+
+    std::vector<entry> entries_;  // a power of two long, or empty; at most half full
+    std::size_t size_ = 0;
+    unsigned shift_ = 64;         // 64 less the bits of the table's length
+};
+
+}  // namespace vrix_host
