@@ -38,7 +38,9 @@ virtual clock, and download the session as a scenario that `vrix_host run` plays
 
 The session runs under the supervisor: a script that crashes, or does not return from one
 call within --timeout-s, ends it with a report of what it was doing (!! CRASH: or !! HANG:),
-the summary line and exit status 1.
+the summary line and exit status 1. The JSON trace (--trace-json) ends with a record of type
+"summary" in every case: the counts, the outcome (PASSED, FAILED, STOPPED, CRASHED or HUNG)
+and the exit status.
 
 Exit status:
   0  the session ended (SIGINT or SIGTERM) and the protocol ledger is clean

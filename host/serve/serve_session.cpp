@@ -34,6 +34,7 @@ struct session_summary {
     supervisor::board_counts counts;    // the host's part: warnings, breaches, replies
     std::vector<std::string> breaches;  // the first the ledger keeps word for word
     std::string table;
+    int64_t time_ms = 0;                // the host's clock at the unload
 };
 
 recorded_directives directives_of(const serve_settings& s) {
@@ -90,6 +91,7 @@ struct serve_session::parts {
         summary.counts.replies_handed_back = h.ledger().replies_handed_back();
         summary.counts.null_hand_backs = h.ledger().null_hand_backs();
         summary.breaches = h.ledger().breaches();
+        summary.time_ms = h.now();
         std::ostringstream table;
         write_panel_table(table, h.panels());
         summary.table = table.str();
@@ -143,7 +145,7 @@ int serve_session::start() {
     parts_ = std::make_unique<parts>(settings_, std::move(devices));
     if (auto problem = parts_->web.bind(settings_.bind, settings_.port)) {
         err_ << "vrix_host: " << *problem << "\n";
-        parts_.reset();
+        stopped_before_loading(*problem);
         return exit_unusable;
     }
     parts_->host.start();
@@ -151,7 +153,7 @@ int serve_session::start() {
         parts_->host.wait_loaded();
     } catch (const load_error& e) {
         err_ << "vrix_host: " << e.what() << "\n";
-        parts_.reset();
+        stopped_before_loading(e.what());
         return exit_unusable;
     }
     // A layout file that the script names and that cannot be used leaves no panel to draw.
@@ -163,11 +165,11 @@ int serve_session::start() {
         return finish();
     }
     if (unusable) {
+        const int status = end(std::string(unusable->what()));
         err_ << "vrix_host: " << unusable->what() << "\n"
              << "vrix_host: the script names its layout file with the path it was given, "
              << in_quotes(settings_.layout_dir.string()) << "; --layout-dir sets it\n";
-        finish();
-        return exit_unusable;
+        return status;
     }
 
     parts_->listener = std::thread([this] {
@@ -185,6 +187,10 @@ bool serve_session::serving() const {
 }
 
 int serve_session::finish() {
+    return end(std::nullopt);
+}
+
+int serve_session::end(const std::optional<std::string>& stopped) {
     if (finished_ || !parts_) return exit_unusable;
     finished_ = true;
     parts& p = *parts_;
@@ -206,8 +212,32 @@ int serve_session::finish() {
         out_ << "  and " << counts.breaches - p.summary.breaches.size() << " more breach(es)\n";
     }
     const bool clean = counts.breaches == 0;
-    out_ << (clean ? "PASSED" : "FAILED") << std::endl;
-    return clean ? exit_clean : exit_breach;
+    const int status = stopped ? exit_unusable : clean ? exit_clean : exit_breach;
+    const char* const outcome = stopped ? "STOPPED" : clean ? "PASSED" : "FAILED";
+    run_summary summary;
+    summary.refused = counts.refused;
+    summary.warnings = counts.warnings;
+    summary.breaches = counts.breaches;
+    summary.replies_given = counts.replies_given;
+    summary.replies_handed_back = counts.replies_handed_back;
+    summary.null_hand_backs = counts.null_hand_backs;
+    summary.outcome = outcome;
+    summary.exit_status = status;
+    summary.problem = stopped.value_or("");
+    summary.time_ms = p.summary.time_ms;
+    p.trace.summary(summary);
+    out_ << (stopped ? "STOPPED: unusable input" : outcome) << std::endl;
+    return status;
+}
+
+void serve_session::stopped_before_loading(const std::string& problem) {
+    parts_->host.stop();  // what the host's thread traced is all written before the summary
+    run_summary summary;
+    summary.outcome = "STOPPED";
+    summary.exit_status = exit_unusable;
+    summary.problem = problem;
+    parts_->trace.summary(summary);
+    parts_.reset();
 }
 
 void write_session_summary(std::ostream& out, const supervisor::board_counts& c) {

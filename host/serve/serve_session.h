@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -40,11 +41,17 @@ public:
     // Whether the web server still serves (it stops by itself only when it fails).
     bool serving() const;
     // Ends the session: every event stream, the server, then the script; prints the summary
-    // (and the final panel) on `out` and returns the exit status. Safe to call once started or not.
+    // (and the final panel) on `out`, ends the JSON trace with its summary record and returns
+    // the exit status. Safe to call once started or not.
     int finish();
 
 private:
     struct parts;
+    // finish(), or for a session that cannot go on (`stopped` says why): the summary, then
+    // "STOPPED: unusable input", exit_unusable.
+    int end(const std::optional<std::string>& stopped);
+    // A session that ends before the script was loaded: the JSON trace's summary record only.
+    void stopped_before_loading(const std::string& problem);
     serve_settings settings_;
     std::ostream& out_;
     std::ostream& err_;

@@ -480,26 +480,56 @@ TEST_F(serve_test, a_port_in_use_is_one_clear_error) {
 }
 
 TEST_F(serve_test, unusable_input_is_named_before_anything_is_served) {
+    // Once the trace is open, it ends with the summary record of a session that stopped.
     const struct {
         const char* what;
         void (*change)(serve_settings&);
         const char* message;
+        const char* problem;  // in the trace's summary record; none: no trace is written
     } cases[] = {
-        {"no such library", [](serve_settings& s) { s.library = "/nonexistent/libnone.so"; }, "/nonexistent/libnone.so"},
-        {"no such facility", [](serve_settings& s) { s.facility = "/nonexistent/f.json"; }, "/nonexistent/f.json"},
-        {"no page files", [](serve_settings& s) { s.assets = "/nonexistent"; }, "the page's files are not at"},
-        {"no layout folder", [](serve_settings& s) { s.layout_dir = "/nonexistent"; }, "is not a folder"},
-        {"a layout folder without the layout", [](serve_settings& s) { s.layout_dir = s.assets; }, "--layout-dir"},
+        {"no such library", [](serve_settings& s) { s.library = "/nonexistent/libnone.so"; }, "/nonexistent/libnone.so",
+         "/nonexistent/libnone.so does not exist"},
+        {"no such facility", [](serve_settings& s) { s.facility = "/nonexistent/f.json"; }, "/nonexistent/f.json",
+         nullptr},
+        {"no page files", [](serve_settings& s) { s.assets = "/nonexistent"; }, "the page's files are not at", nullptr},
+        {"no layout folder", [](serve_settings& s) { s.layout_dir = "/nonexistent"; }, "is not a folder", nullptr},
+        {"a layout folder without the layout", [](serve_settings& s) { s.layout_dir = s.assets; }, "--layout-dir",
+         "J8_xy.vrix_ui: the panel layout file does not exist"},
+        {"an address that is not one", [](serve_settings& s) { s.bind = "nowhere"; }, "is not an IP address",
+         "'nowhere' is not an IP address"},
     };
     for (const auto& c : cases) {
         serve_settings s = settings_;
         c.change(s);
         std::ostringstream out;
         std::ostringstream err;
+        std::ostringstream trace;
+        s.trace_json = &trace;
         serve_session session(s, out, err);
         EXPECT_EQ(session.start(), exit_unusable) << c.what;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.what << ": " << err.str();
+        EXPECT_EQ(out.str().find("PASSED"), std::string::npos) << c.what << ": " << out.str();
+        if (c.problem == nullptr) {
+            EXPECT_EQ(trace.str(), "") << c.what;
+            continue;
+        }
+        const std::string text = trace.str();
+        ASSERT_FALSE(text.empty()) << c.what;
+        const std::size_t last_line = text.rfind('\n', text.size() - 2);
+        const json summary = json::parse(text.substr(last_line == std::string::npos ? 0 : last_line + 1));
+        EXPECT_EQ(summary["type"], "summary") << c.what;
+        EXPECT_EQ(summary["outcome"], "STOPPED") << c.what;
+        EXPECT_EQ(summary["exit_status"], exit_unusable) << c.what;
+        EXPECT_NE(summary["problem"].get<std::string>().find(c.problem), std::string::npos) << c.what << ": " << text;
     }
+    // A layout that cannot be used is found after the load: its session says so at its end.
+    serve_settings s = settings_;
+    s.layout_dir = s.assets;
+    std::ostringstream out;
+    std::ostringstream err;
+    serve_session session(s, out, err);
+    EXPECT_EQ(session.start(), exit_unusable);
+    EXPECT_NE(out.str().find("\nSTOPPED: unusable input\n"), std::string::npos) << out.str();
 }
 
 }  // namespace
