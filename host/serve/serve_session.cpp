@@ -75,6 +75,7 @@ struct serve_session::parts {
                         board->counts.actions = counts.done;
                         board->counts.refused = counts.refused;
                         board->counts.routes = counts.routes;
+                        board->counts.alarm_states = counts.alarm_states;
                     }
                 },
                 [this](host_context& c) { collect(c.host); }}),
@@ -204,6 +205,7 @@ int serve_session::end(const std::optional<std::string>& stopped) {
     counts.actions = p.counts.done;
     counts.refused = p.counts.refused;
     counts.routes = p.counts.routes;
+    counts.alarm_states = p.counts.alarm_states;
     if (settings_.table) out_ << "\nFinal panel:\n" << p.summary.table;
     out_ << "\n";
     write_session_summary(out_, counts);
@@ -242,7 +244,9 @@ void serve_session::stopped_before_loading(const std::string& problem) {
 
 void write_session_summary(std::ostream& out, const supervisor::board_counts& c) {
     out << "Summary: " << c.actions << " operator action(s), " << c.refused << " refused; " << c.routes
-        << " crosspoint(s) made from outside; " << c.warnings << " warning(s); " << c.breaches
+        << " crosspoint(s) made from outside; ";
+    if (c.alarm_states > 0) out << c.alarm_states << " alarm state(s) set from outside; ";
+    out << c.warnings << " warning(s); " << c.breaches
         << " protocol breach(es); replies: " << c.replies_given << " given, " << c.replies_handed_back
         << " handed back, " << c.null_hand_backs << " null hand-back(s)\n";
 }

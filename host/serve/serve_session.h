@@ -21,7 +21,8 @@ int run_serve(const serve_settings& settings, std::ostream& out, std::ostream& e
 
 // "Summary: 3 operator action(s), 0 refused; 1 crosspoint(s) made from outside; 0 warning(s);
 // 0 protocol breach(es); replies: 9 given, 9 handed back, 0 null hand-back(s)" and the line
-// end: what a session counted, at its end, or from the board of one that the script ended.
+// end, with "2 alarm state(s) set from outside; " after the crosspoints when there were such:
+// what a session counted, at its end, or from the board of one that the script ended.
 void write_session_summary(std::ostream& out, const supervisor::board_counts& counts);
 
 // The session in parts, for tests and for run_serve.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/facility.h"
+#include "scenario/scenario_parser.h"
 #include "serve/event_hub.h"
 #include "serve/request_guard.h"
 #include "serve/scenario_recorder.h"
@@ -206,6 +207,30 @@ TEST(scenario_words, names_are_quoted_and_a_name_that_is_not_alone_is_a_number) 
     EXPECT_EQ(route(one, sdi, 2, 1), R"(route "SDI" "CAM 2" "MON 1")");
     EXPECT_EQ(route(two, sdi, 2, 1), R"(route 11 "CAM 2" "MON 1")");
     EXPECT_EQ(pick("Sources", rows, 4), "pick Sources 4");
+}
+
+TEST(scenario_words, a_recorded_choice_and_state_read_back_as_the_same_step) {
+    using namespace scenario_words;
+    // Menu entries are any texts, numbers and the word "force" among them.
+    for (const std::string entry : {"ack", "0", "-1", "force", "all on", "say \"hi\"", "#1", "a\\b", ""}) {
+        const std::string line = choose("Action All", entry);
+        const scenario::scenario_file read = scenario::parse_scenario(line + "\n", "recorded.scenario", ".");
+        ASSERT_EQ(read.steps.size(), 1u) << line;
+        const auto* step = std::get_if<scenario::choose_step>(&read.steps[0].what);
+        ASSERT_NE(step, nullptr) << line;
+        EXPECT_EQ(step->menu.control, "Action All") << line;
+        EXPECT_EQ(step->entry, entry) << line;
+        EXPECT_FALSE(step->force) << line;
+    }
+    for (const int32_t value : {0, 5, -1, INT32_MIN, INT32_MAX}) {
+        const std::string line = set("alm_ups", value);
+        const scenario::scenario_file read = scenario::parse_scenario(line + "\n", "recorded.scenario", ".");
+        ASSERT_EQ(read.steps.size(), 1u) << line;
+        const auto* step = std::get_if<scenario::set_step>(&read.steps[0].what);
+        ASSERT_NE(step, nullptr) << line;
+        EXPECT_EQ(step->control.control, "alm_ups") << line;
+        EXPECT_EQ(step->value, value) << line;
+    }
 }
 
 }  // namespace
