@@ -31,10 +31,11 @@ struct serve_options {
 
 namespace {
 
-const char* const serve_footer = R"(The page shows the panel drawn from its layout, live: click list rows, buttons and
-toggles (or use the keys shown on them; arrow keys move through a focused list), route
-crosspoints from outside the panel, watch the exchange trace, run, pause or step the
-virtual clock, and download the session as a scenario that `vrix_host run` plays.
+const char* const serve_footer = R"(The page shows the panel drawn from its layout, live: click list rows, buttons, toggles
+and menu entries (or use the keys shown on them; arrow keys move through a focused list),
+route crosspoints and set alarm states from outside the panel, watch the exchange trace,
+run, pause or step the virtual clock, and download the session as a scenario that
+`vrix_host run` plays.
 
 The session runs under the supervisor: a script that crashes, or does not return from one
 call within --timeout-s, ends it with a report of what it was doing (!! CRASH: or !! HANG:),
