@@ -51,6 +51,17 @@ Exit status:
 
 }  // namespace
 
+std::filesystem::path default_page_folder(const std::filesystem::path& program_folder,
+                                          const std::filesystem::path& installed) {
+    namespace fs = std::filesystem;
+    const fs::path built = program_folder / "serve";
+    std::error_code error;
+    if (fs::is_regular_file(built / "index.html", error)) return built;
+    const fs::path kit = (program_folder / installed).lexically_normal();
+    if (!installed.empty() && fs::is_regular_file(kit / "index.html", error)) return kit;
+    return built;
+}
+
 serve_command::serve_command(CLI::App& app, std::filesystem::path program_folder, const char* default_library)
     : here_(std::move(program_folder)), default_library_(here_ / default_library),
       options_(std::make_unique<serve_options>()) {
@@ -74,7 +85,8 @@ serve_command::serve_command(CLI::App& app, std::filesystem::path program_folder
                          "The path given to the script, where its layout file and images are (default: this "
                          "program's folder)")
         ->type_name("DIR");
-    command_->add_option("--assets", o.assets, "The page's files (default: serve/ beside this program)")
+    command_->add_option("--assets", o.assets,
+                         "The page's files (default: serve/ beside this program, or where the kit installs them)")
         ->type_name("DIR");
     command_->add_option("--trace-json", o.trace_json, "Also write the trace to FILE as JSON Lines")->type_name("FILE");
     command_->add_flag("--trace", o.trace, "Also print the exchange trace on standard output");
@@ -101,7 +113,7 @@ int serve_command::run() const {
     settings.library = o.library.empty() ? default_library_ : std::filesystem::path(o.library);
     settings.facility = o.facility.empty() ? here_ / "facilities" / "j8_default.json" : std::filesystem::path(o.facility);
     settings.layout_dir = o.layout_dir.empty() ? here_ : std::filesystem::path(o.layout_dir);
-    settings.assets = o.assets.empty() ? here_ / "serve" : std::filesystem::path(o.assets);
+    settings.assets = o.assets.empty() ? default_page_folder(here_, VRIX_INSTALLED_PAGE) : std::filesystem::path(o.assets);
     settings.library_given = !o.library.empty();
     settings.facility_given = !o.facility.empty();
     settings.layout_dir_given = !o.layout_dir.empty();

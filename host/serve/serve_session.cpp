@@ -135,7 +135,7 @@ int serve_session::start() {
     std::error_code error;
     if (!fs::is_regular_file(settings_.assets / "index.html", error)) {
         err_ << "vrix_host: the page's files are not at " << settings_.assets.string()
-             << " (index.html is missing); the build puts them beside the program\n";
+             << " (index.html is missing); --assets names their folder\n";
         return exit_unusable;
     }
     if (!fs::is_directory(settings_.layout_dir, error)) {

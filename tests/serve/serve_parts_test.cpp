@@ -1,6 +1,6 @@
 // The parts of vrix_host serve that decide what is let in and what goes out: which requests
-// the guard takes, which files a folder serves, how the event hub hands updates to streams,
-// and how the recorder writes names into scenario words.
+// the guard takes, which files a folder serves, where the page's files are found, how the
+// event hub hands updates to streams, and how the recorder writes names into scenario words.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "serve/event_hub.h"
 #include "serve/request_guard.h"
 #include "serve/scenario_recorder.h"
+#include "serve/serve_command.h"
 #include "serve/served_files.h"
 
 namespace vrix_host::serve {
@@ -120,6 +121,21 @@ TEST_F(served_folder_test, serves_files_inside_and_nothing_outside) {
     EXPECT_EQ(nul.status, 403);
     const served_file all = served_folder(root_ / "served").find("J8_xy.vrix_ui");
     EXPECT_EQ(all.status, 200) << all.problem;
+}
+
+TEST_F(served_folder_test, the_page_is_found_beside_a_built_program_or_where_the_kit_installs_it) {
+    // A prefix as the kit installs it: bin/vrix_host, share/vrix_script_helper/serve/.
+    const fs::path bin = root_ / "prefix" / "bin";
+    const fs::path installed = "../share/vrix_script_helper/serve";
+    fs::create_directories(bin);
+    EXPECT_EQ(default_page_folder(bin, installed), bin / "serve");  // neither: the session says so
+    fs::create_directories(root_ / "prefix" / "share" / "vrix_script_helper" / "serve");
+    std::ofstream(root_ / "prefix" / "share" / "vrix_script_helper" / "serve" / "index.html") << "<!doctype html>";
+    EXPECT_EQ(default_page_folder(bin, installed), root_ / "prefix" / "share" / "vrix_script_helper" / "serve");
+    // A built program's own page comes first.
+    fs::create_directories(bin / "serve");
+    std::ofstream(bin / "serve" / "index.html") << "<!doctype html>";
+    EXPECT_EQ(default_page_folder(bin, installed), bin / "serve");
 }
 
 TEST(event_hub, hands_each_stream_every_update_in_order) {
