@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
         ->type_name("DIR");
     check->add_option("--layout", check_layouts, "A layout file that holds the panels, instead of the folder's")
         ->type_name("FILE");
-    check->add_flag("--list", list, "List the panels' controls and the facility's devices");
+    check->add_flag("--list", list, "List the panels' controls (with the rows of lists and the entries of menus) and the facility's devices");
     check->footer(R"(Example, the J8 panel's demo against the layout and facility beside this program:
   vrix_host check panels/J8/j8_xy/scenarios/demo.scenario
   vrix_host check --list

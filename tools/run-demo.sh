@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds the emulated host and the J8 X-Y panel, then runs the panel in the host
-# on the bundled default facility with the demo scenario: pick a source and a destination
-# package, watch the tallies and the flashing Take, take, undo, switch a level off, clear.
+# The demo in the terminal: builds the emulated host and the J8 X-Y panel, then runs the panel
+# in the host on the bundled default facility with the demo scenario: pick a source and a
+# destination package, watch the tallies and the flashing Take, take, undo, switch a level
+# off, clear.
 #   tools/run-demo.sh [vrix_host run options...]   e.g. --trace-json demo.jsonl, --quiet
 # Paths among the options are taken from the folder the script is run in.
 set -euo pipefail

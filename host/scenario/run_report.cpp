@@ -9,17 +9,4 @@ void write_summary_line(std::ostream& out, const run_summary& s) {
         << " given, " << s.replies_handed_back << " handed back, " << s.null_hand_backs << " null hand-back(s)\n";
 }
 
-run_summary summary_of(const supervisor::board_counts& c) {
-    run_summary s;
-    s.expectations = c.expectations;
-    s.failed = c.failed;
-    s.refused = c.refused;
-    s.warnings = c.warnings;
-    s.breaches = c.breaches;
-    s.replies_given = c.replies_given;
-    s.replies_handed_back = c.replies_handed_back;
-    s.null_hand_backs = c.null_hand_backs;
-    return s;
-}
-
 }  // namespace vrix_host::scenario

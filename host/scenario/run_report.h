@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include "model/trace.h"
-#include "supervisor/status_board.h"
 
 namespace vrix_host::scenario {
 
@@ -13,8 +12,5 @@ namespace vrix_host::scenario {
 // breach(es); replies: 3 given, 3 handed back, 0 null hand-back(s)", the actions only when
 // there are such, and the line end.
 void write_summary_line(std::ostream& out, const run_summary& summary);
-
-// The counts of a status board as a summary, for a run the supervisor ends.
-run_summary summary_of(const supervisor::board_counts& counts);
 
 }  // namespace vrix_host::scenario

@@ -62,6 +62,9 @@ void list_panels(std::ostream& out, const panel_model& panels) {
         for (const auto& [name, look] : panel.definition->statesheets) sheets.push_back(name);
         write_texts(out, "statesheets", sheets, false);
         write_texts(out, "images", panel.definition->images, false);
+        for (const control_state& c : panel.controls) {
+            if (c.type() == control_type::menu) write_texts(out, "entries of " + escaped(c.id()), c.definition->entries, false);
+        }
     }
 }
 

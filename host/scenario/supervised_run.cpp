@@ -62,20 +62,10 @@ private:
 // The report of a run that the script ended: written by the supervising side, from the board;
 // the JSON trace ends with the summary record.
 int report_abnormal_end(const child_outcome& outcome, const supervised_output& output, std::ostream& err) {
-    const bool hung = outcome.how == child_outcome::ending::timed_out;
-    run_summary summary = summary_of(outcome.board.counts);
-    summary.outcome = hung ? "HUNG" : "CRASHED";
-    summary.exit_status = exit_failed;
-    summary.problem = supervisor::describe_ending(outcome);
-    summary.time_ms = outcome.board.time_ms;
+    const run_summary summary = supervisor::abnormal_summary(outcome, exit_failed);
     const bool reported = supervisor::write_abnormal_end(
         outcome, output.out_fd, [&](std::ostream& out) { write_summary_line(out, summary); }, err);
-    if (reported && output.json_fd >= 0) {
-        supervisor::crash_safe_buffer json_buffer(output.json_fd);
-        std::ostream json_out(&json_buffer);
-        json_lines_trace_writer json(json_out, outcome.board.counts.trace_events + 1);
-        json.summary(summary);
-    }
+    if (reported && output.json_fd >= 0) supervisor::write_summary_record(outcome, summary, output.json_fd);
     return exit_failed;
 }
 

@@ -11,22 +11,32 @@ std::string dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json look_json(const control_look& look) {
-    return {{"text", look.text},
-            {"pixmap", look.pixmap},
-            {"statesheet", look.statesheet},
-            {"select", look.select},
-            {"enabled", look.enabled}};
+// The properties of a control of `type`: an alarm's state and action text only for alarms.
+json look_json(const control_look& look, control_type type) {
+    json out = {{"text", look.text},
+                {"pixmap", look.pixmap},
+                {"statesheet", look.statesheet},
+                {"select", look.select},
+                {"enabled", look.enabled}};
+    if (type == control_type::alarm) {
+        out["alarm"] = look.alarm;
+        out["value"] = look.value;
+    }
+    return out;
 }
 
 }  // namespace
 
 json control_json(const control_state& c) {
-    json out = look_json({c.text, c.pixmap, c.statesheet, c.select, c.enabled});
+    json out = look_json({c.text, c.pixmap, c.statesheet, c.select, c.enabled, c.alarm, c.value}, c.type());
     out["id"] = c.id();
     out["type"] = control_type_name(c.type());
     out["geometry"] = c.definition->geometry ? json(*c.definition->geometry) : json(nullptr);
     if (c.type() == control_type::list) out["rows"] = c.rows;
+    if (c.type() == control_type::menu) {
+        out["command"] = c.definition->command;
+        out["entries"] = c.definition->entries;
+    }
     return out;
 }
 
@@ -117,7 +127,8 @@ void live_feed::publish(host_context& context) {
     if (!shown.empty()) update["shown"] = shown;
     json controls = json::array();
     for (const control_change& c : change.controls) {
-        json item = look_json(c.now);
+        const control_state* control = host.panels().find(c.panel)->find(c.control);
+        json item = look_json(c.now, control->type());
         item["panel"] = c.panel;
         item["id"] = c.control;
         controls.push_back(item);

@@ -8,6 +8,7 @@ control_look first_look(const control_definition& definition) {
     look.pixmap = definition.pixmap;
     look.statesheet = definition.statesheet;
     look.enabled = definition.enabled;
+    look.value = definition.value;
     return look;
 }
 
@@ -19,7 +20,7 @@ host_look look_of(const panel_model& panels, const facility& devices, std::size_
         panel.shown = p.shown;
         for (const control_state& c : p.controls) {
             panel.controls.push_back(c.id());
-            panel.now.push_back({c.text, c.pixmap, c.statesheet, c.select, c.enabled});
+            panel.now.push_back({c.text, c.pixmap, c.statesheet, c.select, c.enabled, c.alarm, c.value});
             panel.first.push_back(first_look(*c.definition));
         }
         look.panels.push_back(std::move(panel));
@@ -40,6 +41,8 @@ std::vector<property> differences(const control_look& a, const control_look& b) 
     if (a.statesheet != b.statesheet) out.push_back(property::statesheet);
     if (a.select != b.select) out.push_back(property::select);
     if (a.enabled != b.enabled) out.push_back(property::enabled);
+    if (a.alarm != b.alarm) out.push_back(property::alarm);
+    if (a.value != b.value) out.push_back(property::value);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // What the operator sees, as values that can be kept and compared: each panel's controls with
-// their properties, each router's crosspoints, and the host's warning count. The page is sent
+// their properties (an alarm's state and action text too), each router's crosspoints, and the
+// host's warning count. The page is sent
 // what changed between two looks, and the scenario recorder writes it as expectations.
 #pragma once
 
@@ -21,6 +22,8 @@ struct control_look {
     std::string statesheet;
     int32_t select = -1;
     bool enabled = true;
+    std::string alarm;  // alarms: the last action text handed to the control
+    int32_t value = 0;  // alarms: the state
 
     bool operator==(const control_look&) const = default;
 };
@@ -48,7 +51,7 @@ host_look look_of(const panel_model& panels, const facility& devices, std::size_
 struct control_change {
     std::string panel;
     std::string control;
-    std::vector<property> changed;  // in the order text, pixmap, statesheet, select, enabled
+    std::vector<property> changed;  // in the order text, pixmap, statesheet, select, enabled, alarm, value
     control_look now;
 };
 

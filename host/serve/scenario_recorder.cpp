@@ -48,6 +48,14 @@ std::string pick(const std::string& list, const std::vector<std::string>& rows, 
     return "pick " + word(list) + " " + entry(rows, row);
 }
 
+std::string choose(const std::string& menu, const std::string& entry) {
+    return "choose " + word(menu) + " " + word(entry);
+}
+
+std::string set(const std::string& alarm, int32_t value) {
+    return "set " + word(alarm) + " " + std::to_string(value);
+}
+
 std::string route(const facility& devices, const device& r, int32_t source, int32_t destination) {
     return "route " + router(devices, r) + " " + entry(r.sources, source) + " " + entry(r.destinations, destination);
 }
@@ -135,9 +143,9 @@ void scenario_recorder::expectations(const emulated_host& host) {
             case property::enabled:
                 lines_.push_back(std::string(c.now.enabled ? "expect enabled " : "expect disabled ") + id);
                 break;
-            case property::alarm:
+            case property::alarm: lines_.push_back("expect alarm " + id + " " + quoted_text(c.now.alarm)); break;
             case property::value:
-                // The page's look of a control holds no alarm state, so no change of one comes here.
+                lines_.push_back("expect value " + id + " " + std::to_string(c.now.value));
                 break;
             }
         }
@@ -155,8 +163,8 @@ void scenario_recorder::expectations(const emulated_host& host) {
 std::string scenario_recorder::text() const {
     std::string out =
         "# A session of the panel in vrix_host serve, recorded as a scenario: the operator's actions,\n"
-        "# the crosspoints made from outside and the time that passed, each followed by what the\n"
-        "# panel and the routers showed after it. Play it with: vrix_host run FILE\n";
+        "# the crosspoints and alarm states set from outside and the time that passed, each followed\n"
+        "# by what the panel and the routers showed after it. Play it with: vrix_host run FILE\n";
     if (directives_.library) out += "library " + quoted_text(directives_.library->string()) + "\n";
     if (directives_.facility) out += "facility " + quoted_text(directives_.facility->string()) + "\n";
     if (directives_.layout_dir) out += "layout-dir " + quoted_text(directives_.layout_dir->string()) + "\n";

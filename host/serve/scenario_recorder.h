@@ -1,7 +1,8 @@
 // Records a session as a scenario (docs/scenarios.md) that `vrix_host run` plays with the same
-// outcome: the operator's actions, the crosspoints made from outside and the time that passed
-// between them, each followed by expectations of what the panel and the routers showed after
-// it (the properties and crosspoints that the step changed). Runs on the host's thread.
+// outcome: the operator's actions, the crosspoints and alarm states set from outside and the
+// time that passed between them, each followed by expectations of what the panel and the
+// routers showed after it (the properties and crosspoints that the step changed). Runs on the
+// host's thread.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +74,9 @@ std::string entry(const std::vector<std::string>& names, int32_t number);
 std::string router(const facility& devices, const device& router);
 
 std::string pick(const std::string& list, const std::vector<std::string>& rows, int32_t row);
+// A menu's entry is its text, also one that looks like a number.
+std::string choose(const std::string& menu, const std::string& entry);
+std::string set(const std::string& alarm, int32_t value);
 std::string route(const facility& devices, const device& router, int32_t source, int32_t destination);
 
 }  // namespace scenario_words

@@ -31,14 +31,17 @@ struct serve_options {
 
 namespace {
 
-const char* const serve_footer = R"(The page shows the panel drawn from its layout, live: click list rows, buttons and
-toggles (or use the keys shown on them; arrow keys move through a focused list), route
-crosspoints from outside the panel, watch the exchange trace, run, pause or step the
-virtual clock, and download the session as a scenario that `vrix_host run` plays.
+const char* const serve_footer = R"(The page shows the panel drawn from its layout, live: click list rows, buttons, toggles
+and menu entries (or use the keys shown on them; arrow keys move through a focused list),
+route crosspoints and set alarm states from outside the panel, watch the exchange trace,
+run, pause or step the virtual clock, and download the session as a scenario that
+`vrix_host run` plays.
 
 The session runs under the supervisor: a script that crashes, or does not return from one
 call within --timeout-s, ends it with a report of what it was doing (!! CRASH: or !! HANG:),
-the summary line and exit status 1.
+the summary line and exit status 1. The JSON trace (--trace-json) ends with a record of type
+"summary" in every case: the counts, the outcome (PASSED, FAILED, STOPPED, CRASHED or HUNG)
+and the exit status.
 
 Exit status:
   0  the session ended (SIGINT or SIGTERM) and the protocol ledger is clean
@@ -47,6 +50,17 @@ Exit status:
      that does not load, or an address or port that cannot be listened on (one in use))";
 
 }  // namespace
+
+std::filesystem::path default_page_folder(const std::filesystem::path& program_folder,
+                                          const std::filesystem::path& installed) {
+    namespace fs = std::filesystem;
+    const fs::path built = program_folder / "serve";
+    std::error_code error;
+    if (fs::is_regular_file(built / "index.html", error)) return built;
+    const fs::path kit = (program_folder / installed).lexically_normal();
+    if (!installed.empty() && fs::is_regular_file(kit / "index.html", error)) return kit;
+    return built;
+}
 
 serve_command::serve_command(CLI::App& app, std::filesystem::path program_folder, const char* default_library)
     : here_(std::move(program_folder)), default_library_(here_ / default_library),
@@ -71,7 +85,8 @@ serve_command::serve_command(CLI::App& app, std::filesystem::path program_folder
                          "The path given to the script, where its layout file and images are (default: this "
                          "program's folder)")
         ->type_name("DIR");
-    command_->add_option("--assets", o.assets, "The page's files (default: serve/ beside this program)")
+    command_->add_option("--assets", o.assets,
+                         "The page's files (default: serve/ beside this program, or where the kit installs them)")
         ->type_name("DIR");
     command_->add_option("--trace-json", o.trace_json, "Also write the trace to FILE as JSON Lines")->type_name("FILE");
     command_->add_flag("--trace", o.trace, "Also print the exchange trace on standard output");
@@ -98,7 +113,7 @@ int serve_command::run() const {
     settings.library = o.library.empty() ? default_library_ : std::filesystem::path(o.library);
     settings.facility = o.facility.empty() ? here_ / "facilities" / "j8_default.json" : std::filesystem::path(o.facility);
     settings.layout_dir = o.layout_dir.empty() ? here_ : std::filesystem::path(o.layout_dir);
-    settings.assets = o.assets.empty() ? here_ / "serve" : std::filesystem::path(o.assets);
+    settings.assets = o.assets.empty() ? default_page_folder(here_, VRIX_INSTALLED_PAGE) : std::filesystem::path(o.assets);
     settings.library_given = !o.library.empty();
     settings.facility_given = !o.facility.empty();
     settings.layout_dir_given = !o.layout_dir.empty();

@@ -10,6 +10,12 @@ namespace vrix_host::serve {
 
 struct serve_options;
 
+// Where the page's files are by default: serve/ in `program_folder` (the build puts them there),
+// else `installed` relative to it (where the kit installs them) when index.html is there, else
+// serve/ all the same (the session then says they are missing).
+std::filesystem::path default_page_folder(const std::filesystem::path& program_folder,
+                                          const std::filesystem::path& installed);
+
 class serve_command {
 public:
     // Adds `serve` to `app`. `program_folder` is where the build puts the default panel

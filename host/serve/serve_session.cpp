@@ -34,6 +34,7 @@ struct session_summary {
     supervisor::board_counts counts;    // the host's part: warnings, breaches, replies
     std::vector<std::string> breaches;  // the first the ledger keeps word for word
     std::string table;
+    int64_t time_ms = 0;                // the host's clock at the unload
 };
 
 recorded_directives directives_of(const serve_settings& s) {
@@ -74,6 +75,7 @@ struct serve_session::parts {
                         board->counts.actions = counts.done;
                         board->counts.refused = counts.refused;
                         board->counts.routes = counts.routes;
+                        board->counts.alarm_states = counts.alarm_states;
                     }
                 },
                 [this](host_context& c) { collect(c.host); }}),
@@ -90,6 +92,7 @@ struct serve_session::parts {
         summary.counts.replies_handed_back = h.ledger().replies_handed_back();
         summary.counts.null_hand_backs = h.ledger().null_hand_backs();
         summary.breaches = h.ledger().breaches();
+        summary.time_ms = h.now();
         std::ostringstream table;
         write_panel_table(table, h.panels());
         summary.table = table.str();
@@ -132,7 +135,7 @@ int serve_session::start() {
     std::error_code error;
     if (!fs::is_regular_file(settings_.assets / "index.html", error)) {
         err_ << "vrix_host: the page's files are not at " << settings_.assets.string()
-             << " (index.html is missing); the build puts them beside the program\n";
+             << " (index.html is missing); --assets names their folder\n";
         return exit_unusable;
     }
     if (!fs::is_directory(settings_.layout_dir, error)) {
@@ -143,7 +146,7 @@ int serve_session::start() {
     parts_ = std::make_unique<parts>(settings_, std::move(devices));
     if (auto problem = parts_->web.bind(settings_.bind, settings_.port)) {
         err_ << "vrix_host: " << *problem << "\n";
-        parts_.reset();
+        stopped_before_loading(*problem);
         return exit_unusable;
     }
     parts_->host.start();
@@ -151,7 +154,7 @@ int serve_session::start() {
         parts_->host.wait_loaded();
     } catch (const load_error& e) {
         err_ << "vrix_host: " << e.what() << "\n";
-        parts_.reset();
+        stopped_before_loading(e.what());
         return exit_unusable;
     }
     // A layout file that the script names and that cannot be used leaves no panel to draw.
@@ -163,11 +166,11 @@ int serve_session::start() {
         return finish();
     }
     if (unusable) {
+        const int status = end(std::string(unusable->what()));
         err_ << "vrix_host: " << unusable->what() << "\n"
              << "vrix_host: the script names its layout file with the path it was given, "
              << in_quotes(settings_.layout_dir.string()) << "; --layout-dir sets it\n";
-        finish();
-        return exit_unusable;
+        return status;
     }
 
     parts_->listener = std::thread([this] {
@@ -185,6 +188,10 @@ bool serve_session::serving() const {
 }
 
 int serve_session::finish() {
+    return end(std::nullopt);
+}
+
+int serve_session::end(const std::optional<std::string>& stopped) {
     if (finished_ || !parts_) return exit_unusable;
     finished_ = true;
     parts& p = *parts_;
@@ -198,6 +205,7 @@ int serve_session::finish() {
     counts.actions = p.counts.done;
     counts.refused = p.counts.refused;
     counts.routes = p.counts.routes;
+    counts.alarm_states = p.counts.alarm_states;
     if (settings_.table) out_ << "\nFinal panel:\n" << p.summary.table;
     out_ << "\n";
     write_session_summary(out_, counts);
@@ -206,13 +214,39 @@ int serve_session::finish() {
         out_ << "  and " << counts.breaches - p.summary.breaches.size() << " more breach(es)\n";
     }
     const bool clean = counts.breaches == 0;
-    out_ << (clean ? "PASSED" : "FAILED") << std::endl;
-    return clean ? exit_clean : exit_breach;
+    const int status = stopped ? exit_unusable : clean ? exit_clean : exit_breach;
+    const char* const outcome = stopped ? "STOPPED" : clean ? "PASSED" : "FAILED";
+    run_summary summary;
+    summary.refused = counts.refused;
+    summary.warnings = counts.warnings;
+    summary.breaches = counts.breaches;
+    summary.replies_given = counts.replies_given;
+    summary.replies_handed_back = counts.replies_handed_back;
+    summary.null_hand_backs = counts.null_hand_backs;
+    summary.outcome = outcome;
+    summary.exit_status = status;
+    summary.problem = stopped.value_or("");
+    summary.time_ms = p.summary.time_ms;
+    p.trace.summary(summary);
+    out_ << (stopped ? "STOPPED: unusable input" : outcome) << std::endl;
+    return status;
+}
+
+void serve_session::stopped_before_loading(const std::string& problem) {
+    parts_->host.stop();  // what the host's thread traced is all written before the summary
+    run_summary summary;
+    summary.outcome = "STOPPED";
+    summary.exit_status = exit_unusable;
+    summary.problem = problem;
+    parts_->trace.summary(summary);
+    parts_.reset();
 }
 
 void write_session_summary(std::ostream& out, const supervisor::board_counts& c) {
     out << "Summary: " << c.actions << " operator action(s), " << c.refused << " refused; " << c.routes
-        << " crosspoint(s) made from outside; " << c.warnings << " warning(s); " << c.breaches
+        << " crosspoint(s) made from outside; ";
+    if (c.alarm_states > 0) out << c.alarm_states << " alarm state(s) set from outside; ";
+    out << c.warnings << " warning(s); " << c.breaches
         << " protocol breach(es); replies: " << c.replies_given << " given, " << c.replies_handed_back
         << " handed back, " << c.null_hand_backs << " null hand-back(s)\n";
 }

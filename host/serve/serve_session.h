@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -20,7 +21,8 @@ int run_serve(const serve_settings& settings, std::ostream& out, std::ostream& e
 
 // "Summary: 3 operator action(s), 0 refused; 1 crosspoint(s) made from outside; 0 warning(s);
 // 0 protocol breach(es); replies: 9 given, 9 handed back, 0 null hand-back(s)" and the line
-// end: what a session counted, at its end, or from the board of one that the script ended.
+// end, with "2 alarm state(s) set from outside; " after the crosspoints when there were such:
+// what a session counted, at its end, or from the board of one that the script ended.
 void write_session_summary(std::ostream& out, const supervisor::board_counts& counts);
 
 // The session in parts, for tests and for run_serve.
@@ -40,11 +42,17 @@ public:
     // Whether the web server still serves (it stops by itself only when it fails).
     bool serving() const;
     // Ends the session: every event stream, the server, then the script; prints the summary
-    // (and the final panel) on `out` and returns the exit status. Safe to call once started or not.
+    // (and the final panel) on `out`, ends the JSON trace with its summary record and returns
+    // the exit status. Safe to call once started or not.
     int finish();
 
 private:
     struct parts;
+    // finish(), or for a session that cannot go on (`stopped` says why): the summary, then
+    // "STOPPED: unusable input", exit_unusable.
+    int end(const std::optional<std::string>& stopped);
+    // A session that ends before the script was loaded: the JSON trace's summary record only.
+    void stopped_before_loading(const std::string& problem);
     serve_settings settings_;
     std::ostream& out_;
     std::ostream& err_;

@@ -67,8 +67,11 @@ int run_serve_supervised(const serve_settings& settings, const supervised_serve_
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (outcome->normal()) return outcome->exit_status;
-    supervisor::write_abnormal_end(
+    const bool reported = supervisor::write_abnormal_end(
         *outcome, output.out_fd, [&](std::ostream& out) { write_session_summary(out, outcome->board.counts); }, err);
+    if (reported && output.json_fd >= 0) {
+        supervisor::write_summary_record(*outcome, supervisor::abnormal_summary(*outcome, exit_breach), output.json_fd);
+    }
     return exit_breach;
 }
 

@@ -4,9 +4,10 @@
 // A script that crashes, or hangs in one call for longer than the time-out, ends the session
 // with a report instead of taking the server down silently or hanging it: what the script was
 // doing ("the script crashed (SIGSEGV) during the control event 1/Take press at 3000 ms, the
-// page's 'press Take'"), the summary line, exit status 1. SIGINT and SIGTERM that reach this
-// process are passed on to the child, which ends cleanly: the script unloaded, its "AS" and the
-// ledger checked, the summary, exit status 0 or 1.
+// page's 'press Take'"), the summary line, exit status 1, and the JSON trace's summary
+// record. SIGINT and SIGTERM that reach this process are passed on to the child, which ends
+// cleanly: the script unloaded, its "AS" and the ledger checked, the summary, exit status 0
+// or 1.
 #pragma once
 
 #include <chrono>

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -358,6 +359,51 @@ struct web_server::impl {
                         std::string(type == control_type::toggle ? "toggle " : "press ") + scenario_words::word(control);
                     if (job_reply no = refusal(c, panel, target, line); no.status != 200) return no;
                     return act(c, line, panel, [&] { return c.host.press(panel, control); }, parts.counts.done);
+                }));
+            });
+        });
+        server.Post("/api/choose", [this](const httplib::Request& req, httplib::Response& res) {
+            guarded(res, [&] {
+                const json body = object_body(req, {"panel", "control", "entry"});
+                const std::string panel = text_field(body, "panel", "the panel");
+                const std::string control = text_field(body, "control", "the menu");
+                const std::string entry = text_field(body, "entry", "the menu's entry");
+                answer(res, on_host([=, this](host_context& c) {
+                    const control_state& menu = control_for(c, panel, control);
+                    if (menu.type() != control_type::menu) {
+                        throw request_error(400, "control " + in_quotes(control) + " is a " +
+                                                     control_type_name(menu.type()) + ", not a menu");
+                    }
+                    const std::vector<std::string>& entries = menu.definition->entries;
+                    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) {
+                        std::string known;
+                        for (const std::string& e : entries) known += (known.empty() ? "" : ", ") + in_quotes(e);
+                        throw request_error(400, "menu " + in_quotes(control) + " has no entry " + in_quotes(entry) +
+                                                     " (it has " + known + ")");
+                    }
+                    const std::string line = scenario_words::choose(control, entry);
+                    if (job_reply no = refusal(c, panel, menu, line); no.status != 200) return no;
+                    return act(c, line, panel, [&] { return c.host.choose(panel, control, entry); }, parts.counts.done);
+                }));
+            });
+        });
+        // The facility puts an alarm into a state from outside the panel: no operator's action, so
+        // a disabled alarm or a panel not shown takes it too.
+        server.Post("/api/set", [this](const httplib::Request& req, httplib::Response& res) {
+            guarded(res, [&] {
+                const json body = object_body(req, {"panel", "control", "value"});
+                const std::string panel = text_field(body, "panel", "the panel");
+                const std::string control = text_field(body, "control", "the alarm");
+                const int64_t value = number_field(body, "value", "the alarm's state", INT32_MIN, INT32_MAX);
+                answer(res, on_host([=, this](host_context& c) {
+                    const control_state& alarm = control_for(c, panel, control);
+                    if (alarm.type() != control_type::alarm) {
+                        throw request_error(400, "control " + in_quotes(control) + " is a " +
+                                                     control_type_name(alarm.type()) + ", not an alarm");
+                    }
+                    const int32_t state = static_cast<int32_t>(value);
+                    return act(c, scenario_words::set(control, state), panel,
+                               [&] { return c.host.set_value(panel, control, state); }, parts.counts.alarm_states);
                 }));
             });
         });

@@ -25,6 +25,7 @@ struct action_counts {
     std::size_t done = 0;
     std::size_t refused = 0;  // disabled controls, panels not shown: nothing was delivered
     std::size_t routes = 0;   // crosspoints made from outside the panel
+    std::size_t alarm_states = 0;  // alarm states set from outside the panel
 };
 
 // The parts of a session the handlers use. `feed`, `recorder` and `counts` are used only in

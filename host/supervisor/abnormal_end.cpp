@@ -25,4 +25,30 @@ bool write_abnormal_end(const child_outcome& outcome, int out_fd,
     return true;
 }
 
+run_summary abnormal_summary(const child_outcome& outcome, int exit_status) {
+    const board_counts& c = outcome.board.counts;
+    run_summary s;
+    s.expectations = c.expectations;
+    s.failed = c.failed;
+    s.refused = c.refused;
+    s.warnings = c.warnings;
+    s.breaches = c.breaches;
+    s.replies_given = c.replies_given;
+    s.replies_handed_back = c.replies_handed_back;
+    s.null_hand_backs = c.null_hand_backs;
+    s.outcome = outcome.how == child_outcome::ending::timed_out ? "HUNG" : "CRASHED";
+    s.exit_status = exit_status;
+    s.problem = describe_ending(outcome);
+    s.time_ms = outcome.board.time_ms;
+    return s;
+}
+
+void write_summary_record(const child_outcome& outcome, const run_summary& summary, int json_fd) {
+    crash_safe_buffer buffer(json_fd);
+    std::ostream out(&buffer);
+    json_lines_trace_writer json(out, outcome.board.counts.trace_events + 1);
+    json.summary(summary);
+    out.flush();
+}
+
 }  // namespace vrix_host::supervisor

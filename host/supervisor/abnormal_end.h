@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 
+#include "model/trace.h"
 #include "supervisor/supervised_child.h"
 
 namespace vrix_host::supervisor {
@@ -23,5 +24,14 @@ namespace vrix_host::supervisor {
 // report was written to the output.
 bool write_abnormal_end(const child_outcome& outcome, int out_fd,
                         const std::function<void(std::ostream&)>& summary_line, std::ostream& err);
+
+// The summary of a child that the script ended, from its board: the counts the front end kept
+// there, the outcome "CRASHED" or "HUNG", `exit_status`, the sentence of describe_ending as
+// the problem, and the virtual time of the last call.
+run_summary abnormal_summary(const child_outcome& outcome, int exit_status);
+
+// Ends the child's JSON trace on `json_fd` with the record of `summary`, numbered on from the
+// events the child wrote (the board's counts.trace_events).
+void write_summary_record(const child_outcome& outcome, const run_summary& summary, int json_fd);
 
 }  // namespace vrix_host::supervisor

@@ -72,6 +72,7 @@ struct board_counts {
     uint64_t null_hand_backs = 0;
     uint64_t actions = 0;          // operator actions carried out (a live panel's page)
     uint64_t routes = 0;           // crosspoints made from outside the panel (a live panel's page)
+    uint64_t alarm_states = 0;     // alarm states set from outside the panel (a live panel's page)
 };
 
 struct status_board {

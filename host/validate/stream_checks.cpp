@@ -167,8 +167,8 @@ check_result notification_cost(check_context& c) {
 
 void add_stream_checks(std::vector<check_definition>& checks) {
     checks.push_back({"random-operator-stream",
-                      "--events random picks, presses, toggles, deselects, outside crosspoints, clock advances and queries "
-                      "from --seed; the ledger checked after each, no leak at the end",
+                      "--events random picks, presses, toggles, menu entries, deselects, outside crosspoints and alarm "
+                      "states, clock advances and queries from --seed; the ledger checked after each, no leak at the end",
                       random_stream, true});
     checks.push_back({"determinism", "two runs of the same seed, each in a child of its own, send the same commands",
                       determinism, true});

@@ -152,6 +152,7 @@ TEST(scenario_check, the_listing_shows_controls_rows_and_devices) {
              "  Button   button  yes      \"Press me\"  Hi",
              "  Panel 1:\n    rows of List (3): 1 \"P1\", 2 \"P2\", 3 \"P3\"\n    rows of Fixed (2): 1 \"one\", 2 \"two\"\n"
              "    statesheets (2): \"Hi\", \"Lo\"\n    images (2): \"/images/on.png\", \"/images/off.png\"\n",
+             "    images (2): \"/images/on.png\", \"/images/off.png\"\n    entries of Menu (2): \"ack\", \"2\"\n",
              "Panel 2 from probe.vrix_ui",
              "Facility probe_facility.json: 4 device(s)\n  7 \"Probe Router\", router\n"
              "    sources (4): 1 \"S1\", 2 \"S2\", 3 \"S3\", 4 \"S4\"\n    destinations (3): 1 \"D1\", 2 \"D2\", 3 \"D3\"\n",

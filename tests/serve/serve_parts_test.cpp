@@ -1,6 +1,6 @@
 // The parts of vrix_host serve that decide what is let in and what goes out: which requests
-// the guard takes, which files a folder serves, how the event hub hands updates to streams,
-// and how the recorder writes names into scenario words.
+// the guard takes, which files a folder serves, where the page's files are found, how the
+// event hub hands updates to streams, and how the recorder writes names into scenario words.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "model/facility.h"
+#include "scenario/scenario_parser.h"
 #include "serve/event_hub.h"
 #include "serve/request_guard.h"
 #include "serve/scenario_recorder.h"
+#include "serve/serve_command.h"
 #include "serve/served_files.h"
 
 namespace vrix_host::serve {
@@ -121,6 +123,21 @@ TEST_F(served_folder_test, serves_files_inside_and_nothing_outside) {
     EXPECT_EQ(all.status, 200) << all.problem;
 }
 
+TEST_F(served_folder_test, the_page_is_found_beside_a_built_program_or_where_the_kit_installs_it) {
+    // A prefix as the kit installs it: bin/vrix_host, share/vrix_script_helper/serve/.
+    const fs::path bin = root_ / "prefix" / "bin";
+    const fs::path installed = "../share/vrix_script_helper/serve";
+    fs::create_directories(bin);
+    EXPECT_EQ(default_page_folder(bin, installed), bin / "serve");  // neither: the session says so
+    fs::create_directories(root_ / "prefix" / "share" / "vrix_script_helper" / "serve");
+    std::ofstream(root_ / "prefix" / "share" / "vrix_script_helper" / "serve" / "index.html") << "<!doctype html>";
+    EXPECT_EQ(default_page_folder(bin, installed), root_ / "prefix" / "share" / "vrix_script_helper" / "serve");
+    // A built program's own page comes first.
+    fs::create_directories(bin / "serve");
+    std::ofstream(bin / "serve" / "index.html") << "<!doctype html>";
+    EXPECT_EQ(default_page_folder(bin, installed), bin / "serve");
+}
+
 TEST(event_hub, hands_each_stream_every_update_in_order) {
     event_hub hub(4, 2);
     hub.publish(1, "one");
@@ -206,6 +223,30 @@ TEST(scenario_words, names_are_quoted_and_a_name_that_is_not_alone_is_a_number) 
     EXPECT_EQ(route(one, sdi, 2, 1), R"(route "SDI" "CAM 2" "MON 1")");
     EXPECT_EQ(route(two, sdi, 2, 1), R"(route 11 "CAM 2" "MON 1")");
     EXPECT_EQ(pick("Sources", rows, 4), "pick Sources 4");
+}
+
+TEST(scenario_words, a_recorded_choice_and_state_read_back_as_the_same_step) {
+    using namespace scenario_words;
+    // Menu entries are any texts, numbers and the word "force" among them.
+    for (const std::string entry : {"ack", "0", "-1", "force", "all on", "say \"hi\"", "#1", "a\\b", ""}) {
+        const std::string line = choose("Action All", entry);
+        const scenario::scenario_file read = scenario::parse_scenario(line + "\n", "recorded.scenario", ".");
+        ASSERT_EQ(read.steps.size(), 1u) << line;
+        const auto* step = std::get_if<scenario::choose_step>(&read.steps[0].what);
+        ASSERT_NE(step, nullptr) << line;
+        EXPECT_EQ(step->menu.control, "Action All") << line;
+        EXPECT_EQ(step->entry, entry) << line;
+        EXPECT_FALSE(step->force) << line;
+    }
+    for (const int32_t value : {0, 5, -1, INT32_MIN, INT32_MAX}) {
+        const std::string line = set("alm_ups", value);
+        const scenario::scenario_file read = scenario::parse_scenario(line + "\n", "recorded.scenario", ".");
+        ASSERT_EQ(read.steps.size(), 1u) << line;
+        const auto* step = std::get_if<scenario::set_step>(&read.steps[0].what);
+        ASSERT_NE(step, nullptr) << line;
+        EXPECT_EQ(step->control.control, "alm_ups") << line;
+        EXPECT_EQ(step->value, value) << line;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Whole vrix_host serve sessions with the J8 panel, driven as a page drives them: through HTTP.
 // The state document, every operator action, the push stream, several pages at once, every
 // kind of bad input (which must leave the model as it was), the recorded scenario played back
-// by the scenario runner, and the end of a session with streams still open.
+// by the scenario runner, and the end of a session with streams still open. Then the alarm
+// overview panel, for the alarm and menu controls: their state, choosing an entry, setting an
+// alarm's state from outside, and their recording.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -480,26 +482,212 @@ TEST_F(serve_test, a_port_in_use_is_one_clear_error) {
 }
 
 TEST_F(serve_test, unusable_input_is_named_before_anything_is_served) {
+    // Once the trace is open, it ends with the summary record of a session that stopped.
     const struct {
         const char* what;
         void (*change)(serve_settings&);
         const char* message;
+        const char* problem;  // in the trace's summary record; none: no trace is written
     } cases[] = {
-        {"no such library", [](serve_settings& s) { s.library = "/nonexistent/libnone.so"; }, "/nonexistent/libnone.so"},
-        {"no such facility", [](serve_settings& s) { s.facility = "/nonexistent/f.json"; }, "/nonexistent/f.json"},
-        {"no page files", [](serve_settings& s) { s.assets = "/nonexistent"; }, "the page's files are not at"},
-        {"no layout folder", [](serve_settings& s) { s.layout_dir = "/nonexistent"; }, "is not a folder"},
-        {"a layout folder without the layout", [](serve_settings& s) { s.layout_dir = s.assets; }, "--layout-dir"},
+        {"no such library", [](serve_settings& s) { s.library = "/nonexistent/libnone.so"; }, "/nonexistent/libnone.so",
+         "/nonexistent/libnone.so does not exist"},
+        {"no such facility", [](serve_settings& s) { s.facility = "/nonexistent/f.json"; }, "/nonexistent/f.json",
+         nullptr},
+        {"no page files", [](serve_settings& s) { s.assets = "/nonexistent"; }, "the page's files are not at", nullptr},
+        {"no layout folder", [](serve_settings& s) { s.layout_dir = "/nonexistent"; }, "is not a folder", nullptr},
+        {"a layout folder without the layout", [](serve_settings& s) { s.layout_dir = s.assets; }, "--layout-dir",
+         "J8_xy.vrix_ui: the panel layout file does not exist"},
+        {"an address that is not one", [](serve_settings& s) { s.bind = "nowhere"; }, "is not an IP address",
+         "'nowhere' is not an IP address"},
     };
     for (const auto& c : cases) {
         serve_settings s = settings_;
         c.change(s);
         std::ostringstream out;
         std::ostringstream err;
+        std::ostringstream trace;
+        s.trace_json = &trace;
         serve_session session(s, out, err);
         EXPECT_EQ(session.start(), exit_unusable) << c.what;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.what << ": " << err.str();
+        EXPECT_EQ(out.str().find("PASSED"), std::string::npos) << c.what << ": " << out.str();
+        if (c.problem == nullptr) {
+            EXPECT_EQ(trace.str(), "") << c.what;
+            continue;
+        }
+        const std::string text = trace.str();
+        ASSERT_FALSE(text.empty()) << c.what;
+        const std::size_t last_line = text.rfind('\n', text.size() - 2);
+        const json summary = json::parse(text.substr(last_line == std::string::npos ? 0 : last_line + 1));
+        EXPECT_EQ(summary["type"], "summary") << c.what;
+        EXPECT_EQ(summary["outcome"], "STOPPED") << c.what;
+        EXPECT_EQ(summary["exit_status"], exit_unusable) << c.what;
+        EXPECT_NE(summary["problem"].get<std::string>().find(c.problem), std::string::npos) << c.what << ": " << text;
     }
+    // A layout that cannot be used is found after the load: its session says so at its end.
+    serve_settings s = settings_;
+    s.layout_dir = s.assets;
+    std::ostringstream out;
+    std::ostringstream err;
+    serve_session session(s, out, err);
+    EXPECT_EQ(session.start(), exit_unusable);
+    EXPECT_NE(out.str().find("\nSTOPPED: unusable input\n"), std::string::npos) << out.str();
+}
+
+// A session with the alarm overview panel: alarm controls, whose states the facility sets from
+// outside, and the menu "ActionAll", whose entries go to the alarm relay.
+class alarm_serve_test : public serve_test {
+protected:
+    void SetUp() override {
+        serve_test::SetUp();
+        const fs::path panel = ALARM_PANEL_DIR;
+        fs::copy_file(panel / "alarm_overview.vrix_ui", folder_ / "alarm_overview.vrix_ui");
+        for (const fs::directory_entry& image : fs::directory_iterator(panel / "images")) {
+            fs::copy_file(image.path(), folder_ / "images" / image.path().filename());
+        }
+        settings_.library = ALARM_LIBRARY;
+        settings_.facility = panel / "alarm_facility.json";
+    }
+    scenario::run_settings playback() const {
+        scenario::run_settings run;
+        run.library = ALARM_LIBRARY;
+        run.facility = settings_.facility;
+        run.layout_dir = folder_;
+        run.quiet = true;
+        return run;
+    }
+};
+
+TEST_F(alarm_serve_test, alarms_and_menus_are_drawn_with_their_state_and_entries) {
+    start();
+    const json s = state();
+    const json& aircon = control(s, "alm_aircon");
+    EXPECT_EQ(aircon["type"], "alarm");
+    EXPECT_EQ(aircon["value"], 3);  // the layout's first state
+    EXPECT_EQ(aircon["alarm"], "");
+    EXPECT_EQ(aircon["text"], "Air conditioning");
+    EXPECT_EQ(aircon["geometry"], json({210, 70, 190, 50}));
+    const json& menu = control(s, "ActionAll");
+    EXPECT_EQ(menu["type"], "menu");
+    EXPECT_EQ(menu["text"], "SET ALL");
+    EXPECT_EQ(menu["command"], "alarm");
+    EXPECT_EQ(menu["entries"], json({"ack", "0", "1", "2", "3", "5"}));
+    // Only alarms have a state, only menus entries.
+    EXPECT_FALSE(control(s, "AckAll").contains("value"));
+    EXPECT_FALSE(control(s, "RaisedCount").contains("entries"));
+    EXPECT_FALSE(control(s, "alm_tx1").contains("entries"));
+}
+
+TEST_F(alarm_serve_test, an_alarm_set_from_outside_and_a_menu_entry_reach_the_script_and_every_page) {
+    start();
+    event_reader& page = open_page();
+    ASSERT_TRUE(page.wait_for("event: state"));
+
+    act("/api/set", {{"panel", "1"}, {"control", "alm_tx1"}, {"value", 1}});
+    // The new state is pushed, and what the panel showed of it: its own handler ran at once.
+    ASSERT_TRUE(page.wait_for(R"("id":"alm_tx1","panel":"1","pixmap":"/images/alarm_raised.png")")) << page.text();
+    json s = state();
+    EXPECT_EQ(control(s, "alm_tx1")["value"], 1);
+    EXPECT_EQ(control(s, "RaisedCount")["text"], "1 alarm raised");
+    EXPECT_EQ(control(s, "LastChange")["text"], "TX 1 feed: raised");
+
+    // The relay hands the entry to every alarm with the script's own commands...
+    act("/api/choose", {{"panel", "1"}, {"control", "ActionAll"}, {"entry", "2"}});
+    ASSERT_TRUE(page.wait_for(R"("alarm":"2","enabled":true,"id":"alm_fire")")) << page.text();
+    s = state();
+    for (const char* alarm : {"alm_tx1", "alm_tx2", "alm_link", "alm_ups", "alm_aircon", "alm_fire"}) {
+        EXPECT_EQ(control(s, alarm)["value"], 2) << alarm;
+        EXPECT_EQ(control(s, alarm)["alarm"], "2") << alarm;
+    }
+    EXPECT_EQ(control(s, "alm_tx1")["pixmap"], "/images/alarm_raised.png");  // not yet read back
+    // ... which the panel learns from its read-back, once a second.
+    act("/api/clock/step", {{"ms", 1000}});
+    EXPECT_EQ(control(state(), "alm_tx1")["pixmap"], "/images/alarm_inhand.png");
+
+    // An alarm takes its state from outside whether or not it is enabled: the facility sets it.
+    act("/api/set", {{"panel", "1"}, {"control", "alm_fire"}, {"value", -7}});
+    EXPECT_EQ(control(state(), "alm_fire")["value"], -7);
+
+    EXPECT_EQ(finish(), 0);
+    EXPECT_NE(out_.str().find("Summary: 1 operator action(s), 0 refused; 0 crosspoint(s) made from outside; "
+                              "2 alarm state(s) set from outside; 0 warning(s); 0 protocol breach(es)"),
+              std::string::npos)
+        << out_.str();
+}
+
+TEST_F(alarm_serve_test, bad_choices_and_states_are_refused_and_change_nothing) {
+    start();
+    const json before = state();
+    const struct {
+        const char* what;
+        const char* path;
+        const char* body;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"an entry the menu lacks", "/api/choose", R"({"panel":"1","control":"ActionAll","entry":"4"})", 400,
+         "menu 'ActionAll' has no entry '4' (it has 'ack', '0', '1', '2', '3', '5')"},
+        {"an entry by number", "/api/choose", R"({"panel":"1","control":"ActionAll","entry":2})", 400,
+         "expected \"entry\""},
+        {"choosing from a button", "/api/choose", R"({"panel":"1","control":"AckAll","entry":"ack"})", 400,
+         "is a button, not a menu"},
+        {"choosing from no control", "/api/choose", R"({"panel":"1","control":"Menu","entry":"ack"})", 404,
+         "panel '1' has no control 'Menu'"},
+        {"pressing a menu", "/api/press", R"({"panel":"1","control":"ActionAll"})", 400,
+         "is a menu, not a button or toggle"},
+        {"setting a label", "/api/set", R"({"panel":"1","control":"RaisedCount","value":1})", 400,
+         "is a label, not an alarm"},
+        {"a state past 32 bits", "/api/set", R"({"panel":"1","control":"alm_ups","value":2147483648})", 400,
+         "\"value\" is 2147483648"},
+        {"a state as text", "/api/set", R"({"panel":"1","control":"alm_ups","value":"1"})", 400,
+         "expected \"value\""},
+        {"a state of another panel", "/api/set", R"({"panel":"2","control":"alm_ups","value":1})", 404,
+         "panel '2' is not loaded"},
+        {"an unknown key", "/api/set", R"({"panel":"1","control":"alm_ups","value":1,"force":true})", 400,
+         "unknown key 'force'"},
+    };
+    for (const auto& c : cases) {
+        const httplib::Result r = post(c.path, c.body);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what << ": " << r->body;
+        const json answer = json::parse(r->body, nullptr, false);
+        ASSERT_TRUE(answer.contains("error")) << c.what << ": " << r->body;
+        EXPECT_NE(answer["error"].get<std::string>().find(c.message), std::string::npos) << c.what << ": " << r->body;
+    }
+    EXPECT_EQ(state()["panels"], before["panels"]);
+    EXPECT_EQ(finish(), 0);
+    EXPECT_NE(out_.str().find("0 operator action(s), 0 refused; 0 crosspoint(s) made from outside; 0 warning(s)"),
+              std::string::npos)
+        << out_.str();
+}
+
+TEST_F(alarm_serve_test, the_recorded_choices_and_states_play_back_with_the_same_outcome) {
+    start();
+    act("/api/set", {{"panel", "1"}, {"control", "alm_ups"}, {"value", 1}});
+    act("/api/choose", {{"panel", "1"}, {"control", "ActionAll"}, {"entry", "3"}});
+    act("/api/clock/step", {{"ms", 1000}});
+    act("/api/set", {{"panel", "1"}, {"control", "alm_link"}, {"value", 1}});
+    act("/api/press", {{"panel", "1"}, {"control", "AckAll"}});
+    act("/api/choose", {{"panel", "1"}, {"control", "ActionAll"}, {"entry", "ack"}});
+    act("/api/clock/step", {{"ms", 1000}});
+
+    const httplib::Result r = client_->Get("/api/scenario");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    const std::string text = r->body;
+    for (const char* line : {"set alm_ups 1\nexpect pixmap alm_ups \"/images/alarm_raised.png\"\nexpect value alm_ups 1",
+                             "choose ActionAll 3\n", "expect alarm alm_tx1 \"3\"", "expect value alm_tx1 3",
+                             "wait 1000ms\n", "set alm_link 1\n", "press AckAll\n", "choose ActionAll ack\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(finish(), 0);
+
+    const scenario::scenario_file recorded = scenario::parse_scenario(text, "session.scenario", folder_);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(scenario::run_scenario(recorded, playback(), out, err), scenario::exit_passed)
+        << out.str() << err.str() << text;
+    EXPECT_NE(out.str().find(" 0 failed"), std::string::npos) << out.str();
 }
 
 }  // namespace

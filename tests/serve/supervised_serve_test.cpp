@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -236,6 +237,69 @@ TEST(supervised_serve, a_script_that_breaks_the_protocol_or_hangs_at_the_end_fai
         const std::string out = serve.out();
         EXPECT_NE(out.find("vrix_host serve: interrupted; unloading the script\n"), std::string::npos) << out;
         EXPECT_NE(out.find(c.found), std::string::npos) << c.fault << "\n" << out;
+    }
+}
+
+// The lines of a JSON Lines file, each parsed.
+std::vector<nlohmann::json> json_lines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    return lines;
+}
+
+TEST(supervised_serve, the_json_trace_ends_with_the_summary_record_however_the_session_ends) {
+    const struct {
+        const char* fault;
+        bool press_button;  // else the session is ended with SIGINT
+        int status;
+        const char* outcome;
+        uint64_t breaches;
+        const char* problem;  // part of it; none for a session that ended by itself
+    } cases[] = {
+        {"none", true, 0, "PASSED", 0, nullptr},
+        {"no_close", false, 1, "FAILED", 1, nullptr},
+        {"crash_on_press", true, 1, "CRASHED", 0, "the script crashed (SIGSEGV) during the control event 1/Button press"},
+        {"hang_on_press", true, 1, "HUNG", 0, "the script hung (no return within 500 ms) during the control event"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file =
+            fs::temp_directory_path() / ("vrix_serve_summary_" + std::to_string(getpid()) + "_" + c.fault + ".jsonl");
+        {
+            serve_process serve(c.fault, {"--timeout-s", "0.5", "--trace-json", file.string()});
+            const int port = serve.port();
+            ASSERT_NE(port, 0) << c.fault << serve.err();
+            if (c.press_button) {
+                const httplib::Result pressed = press(port, "Button");
+                if (c.status == 0) {
+                    ASSERT_TRUE(pressed) << c.fault;
+                    EXPECT_EQ(pressed->status, 200) << c.fault;
+                }
+            }
+            if (c.status == 0 || !c.press_button) serve.signal(SIGINT);
+            EXPECT_EQ(serve.wait(), c.status) << c.fault << "\n" << serve.out();
+        }
+        const std::vector<nlohmann::json> lines = json_lines(file);
+        fs::remove(file);
+        ASSERT_GE(lines.size(), 2u) << c.fault;
+        const nlohmann::json& last = lines.back();
+        const nlohmann::json& before = lines[lines.size() - 2];
+        ASSERT_TRUE(last.is_object() && before.is_object()) << c.fault;
+        EXPECT_EQ(last.value("type", ""), "summary") << c.fault << ": " << last.dump();
+        EXPECT_EQ(last.value("outcome", ""), c.outcome) << c.fault << ": " << last.dump();
+        EXPECT_EQ(last.value("exit_status", -1), c.status) << c.fault;
+        EXPECT_EQ(last.value("breaches", uint64_t{99}), c.breaches) << c.fault;
+        EXPECT_EQ(last.value("refused", uint64_t{99}), 0u) << c.fault;
+        // Numbered on from the session's own events, as the trace the supervisor ends.
+        EXPECT_EQ(last.value("seq", uint64_t{0}), before.value("seq", uint64_t{0}) + 1) << c.fault;
+        if (c.problem != nullptr) {
+            EXPECT_NE(last.value("problem", "").find(c.problem), std::string::npos) << c.fault << ": " << last.dump();
+        } else {
+            EXPECT_FALSE(last.contains("problem")) << c.fault << ": " << last.dump();
+            // The ledger's counts: the start-up's replies all came back.
+            EXPECT_EQ(last.value("replies_given", uint64_t{0}), last.value("replies_handed_back", uint64_t{1}))
+                << c.fault;
+        }
     }
 }
 

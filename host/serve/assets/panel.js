@@ -1,5 +1,6 @@
 // The page of vrix_host serve. It draws each panel from its layout (every control at its
-// geometry), keeps it live from the server's event stream, and sends the operator's actions.
+// geometry), keeps it live from the server's event stream, and sends the operator's actions
+// (and the alarm states the facility sets from outside).
 // The server is the one source of the state: an action changes the page only through the
 // update that comes back on the stream, so every open page shows the same.
 'use strict';
@@ -11,6 +12,7 @@ const page = {
   router: null,         // the router shown
   clock: null,          // with the page's time when it came, to run the display on
   keys: new Map(),      // shortcut letter -> {panel, id}
+  choices: null,        // the open list of a menu's entries or an alarm's states: {box, anchor}
   traceShown: 0,
 };
 const traceLimit = 5000;
@@ -65,6 +67,7 @@ function setConnection(up) {
 // ---- the state -------------------------------------------------------------------------------
 
 function applyState(state) {
+  closeChoices();
   page.seq = state.seq;
   $('panels').replaceChildren();
   page.panels.clear();
@@ -173,18 +176,27 @@ function makeControl(panel, c) {
       row.append(number, document.createTextNode(text));
       element.append(row);
     });
-  } else if (c.type === 'button' || c.type === 'toggle') {
+  } else if (c.type === 'button' || c.type === 'toggle' || c.type === 'menu') {
     element = document.createElement('button');
     element.type = 'button';
     // A click (or Enter or Space on the focused button, which the browser turns into a click)
-    // is the one way a button fires; the shortcut letters below never use those keys.
+    // is the one way a button fires; the shortcut letters below never use those keys. A menu's
+    // click opens its entries.
     element.addEventListener('click', () => operate(panel, c));
+    if (c.type === 'menu') element.setAttribute('aria-haspopup', 'menu');
     const key = shortcutFor(c.text || c.id);
     if (key) {
       page.keys.set(key, {panel: panel.data.id, id: c.id});
       element.dataset.key = key;
       element.title = 'Key ' + key;
     }
+  } else if (c.type === 'alarm') {
+    // The facility sets an alarm's state from outside the panel, whether or not the control is
+    // enabled: a click opens the states to choose from.
+    element = document.createElement('button');
+    element.type = 'button';
+    element.setAttribute('aria-haspopup', 'menu');
+    element.addEventListener('click', () => openAlarmStates(panel, c));
   } else {
     element = document.createElement('div');
   }
@@ -224,7 +236,15 @@ function render(panel, control) {
     }
     return;
   }
-  if (c.type === 'button' || c.type === 'toggle') e.disabled = !enabled;
+  if (c.type === 'button' || c.type === 'toggle' || c.type === 'menu') e.disabled = !enabled;
+  if (c.type === 'alarm') {
+    e.classList.toggle('disabled', !enabled);
+    e.dataset.value = String(c.value);
+    e.dataset.look = alarmLook(c.value);
+    e.dataset.alarm = c.alarm;
+    e.title = 'State ' + stateName(c.value) + (c.alarm ? ', last action ' + JSON.stringify(c.alarm) : '') +
+      ': click to set the state from outside the panel, as the facility does';
+  }
   const content = [];
   if (c.pixmap) {
     const image = document.createElement('img');
@@ -236,6 +256,12 @@ function render(panel, control) {
     const text = document.createElement('span');
     text.textContent = c.text;
     content.push(text);
+  }
+  if (c.type === 'alarm') {
+    const state = document.createElement('span');
+    state.className = 'alarm-state';
+    state.textContent = stateName(c.value) + (c.alarm ? ' \u00b7 action ' + c.alarm : '');
+    content.push(state);
   }
   e.replaceChildren(...content);
   e.dataset.text = c.text;
@@ -286,8 +312,116 @@ function listKey(panel, c, e) {
 
 function operate(panel, c) {
   if (!usable(panel, c)) return;
+  if (c.type === 'menu') {
+    openMenu(panel, c);
+    return;
+  }
   post('/api/press', {panel: panel.data.id, control: c.id});
 }
+
+// ---- menus and alarm states: a list of choices beside the control ----------------------------
+
+// The stages a facility's alarms commonly use; any other state is shown by its number.
+const stageNames = new Map([[0, 'quiet'], [1, 'raised'], [4, 'acknowledged']]);
+const stateName = (value) => stageNames.has(value) ? value + ' ' + stageNames.get(value) : 'state ' + value;
+const alarmLook = (value) => stageNames.has(value) ? stageNames.get(value) : 'other';
+
+function openMenu(panel, c) {
+  openChoices(control(panel, c).element, 'Menu ' + (c.text || c.id), c.entries.map((entry) => ({
+    label: entry,
+    choose: () => {
+      // The menu may have been disabled since it opened: the page's state is the latest.
+      if (usable(panel, c)) post('/api/choose', {panel: panel.data.id, control: c.id, entry});
+    },
+  })));
+}
+
+function openAlarmStates(panel, c) {
+  const set = (value) => post('/api/set', {panel: panel.data.id, control: c.id, value});
+  const states = [0, 1, 2, 3, 4, 5].map((value) => ({label: stateName(value), current: value === c.value,
+                                                     choose: () => set(value)}));
+  openChoices(control(panel, c).element, 'Set ' + (c.text || c.id) + ' from outside', states, set);
+}
+
+// A list of choices under `anchor`; `other`, if given, takes a state typed as a number.
+// Arrow keys move through it, Escape and a click elsewhere close it, and a choice closes it.
+function openChoices(anchor, heading, choices, other) {
+  closeChoices();
+  const box = document.createElement('div');
+  box.id = 'choices';
+  box.setAttribute('role', 'menu');
+  box.setAttribute('aria-label', heading);
+  const title = document.createElement('div');
+  title.className = 'choices-title';
+  title.textContent = heading;
+  box.append(title);
+  for (const choice of choices) {
+    const item = document.createElement('button');
+    item.type = 'button';
+    item.setAttribute('role', 'menuitem');
+    item.textContent = choice.label;
+    item.dataset.choice = choice.label;
+    if (choice.current) item.classList.add('current');
+    item.addEventListener('click', () => {
+      closeChoices();
+      choice.choose();
+    });
+    box.append(item);
+  }
+  if (other) {
+    const form = document.createElement('form');
+    const number = document.createElement('input');
+    number.type = 'number';
+    number.step = '1';
+    number.min = '-2147483648';
+    number.max = '2147483647';
+    number.placeholder = 'other state';
+    number.setAttribute('aria-label', 'Another state');
+    const apply = document.createElement('button');
+    apply.type = 'submit';
+    apply.textContent = 'Set';
+    form.append(number, apply);
+    form.addEventListener('submit', (e) => {
+      e.preventDefault();
+      if (number.value === '' || !Number.isInteger(Number(number.value))) return;
+      closeChoices();
+      other(Number(number.value));
+    });
+    box.append(form);
+  }
+  box.addEventListener('keydown', (e) => {
+    e.stopPropagation();  // no shortcut letters while choosing
+    const items = [...box.querySelectorAll('[role=menuitem]')];
+    const at = items.indexOf(document.activeElement);
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      closeChoices();
+      anchor.focus();
+    } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+      e.preventDefault();
+      const next = at < 0 ? 0 : (at + (e.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length;
+      items[next].focus();
+    } else if (e.repeat && (e.key === 'Enter' || e.key === ' ')) {
+      e.preventDefault();  // a key held on the control that opened the list chooses nothing
+    }
+  });
+  document.body.append(box);
+  const where = anchor.getBoundingClientRect();
+  box.style.left = (window.scrollX + where.left) + 'px';
+  box.style.top = (window.scrollY + where.bottom + 2) + 'px';
+  page.choices = {box, anchor};
+  (box.querySelector('.current') || box.querySelector('[role=menuitem]'))?.focus();
+}
+
+function closeChoices() {
+  if (!page.choices) return;
+  page.choices.box.remove();
+  page.choices = null;
+}
+
+document.addEventListener('mousedown', (e) => {
+  if (page.choices && !page.choices.box.contains(e.target) && !page.choices.anchor.contains(e.target)) closeChoices();
+});
 
 // Shortcut letters for buttons and toggles, away from text fields. A held key fires once.
 document.addEventListener('keydown', (e) => {
@@ -308,6 +442,10 @@ document.addEventListener('keydown', (e) => {
 // ---- the routers -----------------------------------------------------------------------------
 
 function buildRouterChoice() {
+  // A facility without routers (alarm points only, say) has nothing to route.
+  const none = page.routers.length === 0;
+  $('routers-none').hidden = !none;
+  for (const id of ['router-choice-label', 'route-form', 'router-scroll']) $(id).hidden = none;
   const choice = $('router-choice');
   const shown = page.router ? page.router.number : null;
   choice.replaceChildren(...page.routers.map((r) => new Option(r.name + ' (' + r.number + ')', String(r.number))));

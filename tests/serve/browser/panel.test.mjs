@@ -9,7 +9,8 @@
 // flash by stepping the clock, takes, sees the tallies follow the router reports, undoes, uses
 // the keyboard, routes from outside, watches a second page follow, measures the time from a
 // click to the page showing its result, records the session and plays the recording with
-// `vrix_host run`, and ends the session with Ctrl-C.
+// `vrix_host run`, and ends the session with Ctrl-C. Then, briefly, the alarm overview panel:
+// an alarm's state set from outside and a menu entry chosen, by mouse and by keyboard.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -39,9 +40,10 @@ function findChromium() {
   throw new Error('no Chromium found: install chromium-headless-shell (bash tools/deps.sh browser) or set VRIX_CHROMIUM');
 }
 
-// Starts `vrix_host serve` on a free port with the clock paused; resolves with its URL.
-function startServe() {
-  const child = spawn(vrixHost, ['serve', '--port', '0', '--paused'], {stdio: ['ignore', 'pipe', 'pipe']});
+// Starts `vrix_host serve` on a free port with the clock paused (and `extra` arguments);
+// resolves with its URL.
+function startServe(extra = []) {
+  const child = spawn(vrixHost, ['serve', '--port', '0', '--paused', ...extra], {stdio: ['ignore', 'pipe', 'pipe']});
   const output = {out: '', err: ''};
   child.stdout.on('data', (d) => { output.out += d; });
   child.stderr.on('data', (d) => { output.err += d; });
@@ -259,6 +261,56 @@ test('the live panel in Chromium', async (t) => {
       assert.equal(how.code, 0, serve.output.out + serve.output.err);
       assert.match(serve.output.out, /0 protocol breach\(es\)/);
       assert.match(serve.output.out, /PASSED/);
+    });
+  }
+});
+
+test('the alarm and menu controls in Chromium', async (t) => {
+  say('starting vrix_host serve with the alarm overview panel');
+  const serve = startServe(['--library', path.join(path.dirname(vrixHost), 'libalarm_overview.so'),
+                            '--facility', path.join(root, 'panels/alarms/alarm_facility.json')]);
+  const url = await serve.url;
+  const browser = await chromium.launch({executablePath: findChromium(), headless: true,
+                                         args: ['--headless', '--disable-gpu', '--no-first-run']});
+  const errors = [];
+  const page = await browser.newPage({viewport: {width: 1400, height: 900}});
+  page.on('pageerror', (e) => errors.push(e.message));
+  const alarm = (id) => page.locator(`[data-control="${id}"]`);
+  const shows = (id, key, wanted) => page.waitForFunction(([id, key, wanted]) =>
+    document.querySelector(`[data-control="${id}"]`)?.dataset[key] === wanted, [id, key, wanted]);
+  try {
+    await t.test('sets an alarm from outside and chooses menu entries', async () => {
+      await page.goto(url);
+      await alarm('ActionAll').waitFor();
+      assert.equal(await alarm('alm_aircon').getAttribute('data-value'), '3');  // the layout's first state
+      await alarm('alm_tx1').click();
+      await page.locator('#choices [data-choice="1 raised"]').click();
+      await shows('alm_tx1', 'value', '1');
+      await shows('alm_tx1', 'look', 'raised');
+      await shows('RaisedCount', 'text', '1 alarm raised');  // the panel's own handler
+      await alarm('ActionAll').click();
+      await page.locator('#choices [data-choice="2"]').click();
+      await shows('alm_fire', 'alarm', '2');
+      await shows('alm_fire', 'value', '2');
+      // The menu's key opens it; the arrow keys move to an entry, Enter chooses it.
+      await page.keyboard.press('s');
+      await page.keyboard.press('ArrowDown');  // from "ack" to "0"
+      await page.keyboard.press('Enter');
+      await shows('alm_fire', 'alarm', '0');
+      assert.equal(await page.locator('#choices').count(), 0);
+      const recorded = await (await page.request.get(url + 'api/scenario')).text();
+      for (const line of ['set alm_tx1 1\n', 'choose ActionAll 2\n', 'choose ActionAll 0\n', 'expect alarm alm_fire "0"']) {
+        assert.ok(recorded.includes(line), line + ' not in the recording:\n' + recorded);
+      }
+    });
+    assert.deepEqual(errors, [], 'errors in the page');
+  } finally {
+    await browser.close();
+    serve.child.kill('SIGINT');
+    const how = await serve.exited;
+    await t.test('the session ends with a clean ledger', () => {
+      assert.equal(how.code, 0, serve.output.out + serve.output.err);
+      assert.match(serve.output.out, /1 alarm state\(s\) set from outside/);
     });
   }
 });
