@@ -23,7 +23,10 @@ namespace {
 // In quiet runs, only what needs attention reaches the reader.
 class quiet_writer : public trace_sink {
 public:
-    explicit quiet_writer(std::ostream& out) : writer_(out) {}
+    explicit quiet_writer(std::ostream& out)
+        : trace_sink(trace_kind_bit(trace_kind::expectation) | trace_kind_bit(trace_kind::refused) |
+                     trace_kind_bit(trace_kind::warning) | trace_kind_bit(trace_kind::breach)),
+          writer_(out) {}
     void record(const trace_event& e) override {
         const bool failed = e.kind == trace_kind::expectation && !e.passed;
         if (failed || e.kind == trace_kind::refused || e.kind == trace_kind::warning || e.kind == trace_kind::breach) {
