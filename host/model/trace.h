@@ -151,7 +151,8 @@ public:
         : trace_sink(every_trace_kind & ~trace_kind_bit(trace_kind::hand_back)), out_(out), every_report_(every_report) {}
     ~text_trace_writer() override { write_held_all(); }
     void record(const trace_event& event) override;
-    // Writes the router reports still held back and flushes the stream.
+    // Writes the router reports still held back and flushes the stream, when this writer wrote
+    // to it since its last flush.
     void flush() override;
     static std::string format(const trace_event& event);
     // Appends the line of `event` (without its line end) to `line`.
@@ -166,6 +167,7 @@ private:
     bool every_report_;
     std::vector<trace_event> held_;  // router reports that, so far, made the script send nothing
     std::string line_;               // the line being written, kept for its capacity
+    bool unflushed_ = false;         // lines written since the last flush
 };
 
 // One JSON object per line and event, hand-backs included, with its fields in name order;

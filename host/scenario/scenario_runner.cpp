@@ -58,16 +58,23 @@ public:
             // last action before them.
             if (acts(s.what)) {
                 record_.begin(std::span<const step>(scenario_.steps).subspan(i + 1));
-                trace_event marker{trace_kind::step, s.text};
-                marker.origin = origin();
-                if (settings_.board != nullptr) settings_.board->next_step(marker.origin, s.text);
-                host_.trace(std::move(marker));
+                // One event refilled for every step: its texts keep their capacity.
+                marker_.kind = trace_kind::step;
+                marker_.text.assign(s.text);
+                marker_.origin.clear();
+                append_origin(marker_.origin);
+                if (settings_.board != nullptr) settings_.board->next_step(marker_.origin, s.text);
+                host_.trace(marker_);
             }
             std::visit([this](const auto& a) { run(a); }, s.what);
             check_input();
-            // Nothing of a step waits in a buffer past its end.
+            // Nothing of a step waits in a buffer past its end: the sinks hand on what they
+            // hold, and what the runner wrote itself goes too.
             trace_.flush();
-            out_.flush();
+            if (wrote_) {
+                out_.flush();
+                wrote_ = false;
+            }
         }
         current_ = nullptr;
         if (settings_.board != nullptr) settings_.board->next_step("after the last step of " + scenario_.file, "");
@@ -80,16 +87,20 @@ public:
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
-    // "file:line", made in one allocation: every step that acts has one.
-    std::string origin() const {
+    // Appends "file:line" of the current step to `text`.
+    void append_origin(std::string& text) const {
         char line[16];
         const auto [end, error] = std::to_chars(line, line + sizeof line, current_ ? current_->line : 0);
         const auto digits = static_cast<std::size_t>(end - line);
-        std::string text;
-        text.reserve(scenario_.file.size() + 1 + digits);
+        text.reserve(text.size() + scenario_.file.size() + 1 + digits);
         text += scenario_.file;
         text += ':';
         text.append(line, digits);
+    }
+    // "file:line" of the current step, in one allocation.
+    std::string origin() const {
+        std::string text;
+        append_origin(text);
         return text;
     }
 
@@ -215,6 +226,7 @@ private:
         trace_event e{trace_kind::note, "the panel now:"};
         host_.trace(e);
         write_panel_table(out_, host_.panels());
+        wrote_ = true;
     }
     void run(const unload_step&) { host_.unload(); }
 
@@ -292,6 +304,8 @@ private:
     std::size_t failed_ = 0;
     std::size_t refused_ = 0;
     bool stopped_ = false;
+    bool wrote_ = false;  // the runner wrote to `out_` itself since the end of the last step
+    trace_event marker_;  // the step markers' event
     std::vector<std::string> failures_;
     std::optional<std::string> answer_;
     bool queried_ = false;
