@@ -61,8 +61,10 @@ public:
                 // One event refilled for every step: its texts keep their capacity.
                 marker_.kind = trace_kind::step;
                 marker_.text.assign(s.text);
-                marker_.origin.clear();
-                append_origin(marker_.origin);
+                // "file:" stays; the line's digits are written after it.
+                if (marker_.origin.empty()) marker_.origin = scenario_.file + ':';
+                marker_.origin.resize(scenario_.file.size() + 1);
+                append_line(marker_.origin);
                 if (settings_.board != nullptr) settings_.board->next_step(marker_.origin, s.text);
                 host_.trace(marker_);
             }
@@ -87,20 +89,19 @@ public:
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
-    // Appends "file:line" of the current step to `text`.
-    void append_origin(std::string& text) const {
+    // Appends the line number of the current step to `text`.
+    void append_line(std::string& text) const {
         char line[16];
         const auto [end, error] = std::to_chars(line, line + sizeof line, current_ ? current_->line : 0);
-        const auto digits = static_cast<std::size_t>(end - line);
-        text.reserve(text.size() + scenario_.file.size() + 1 + digits);
-        text += scenario_.file;
-        text += ':';
-        text.append(line, digits);
+        text.append(line, static_cast<std::size_t>(end - line));
     }
     // "file:line" of the current step, in one allocation.
     std::string origin() const {
         std::string text;
-        append_origin(text);
+        text.reserve(scenario_.file.size() + 12);
+        text += scenario_.file;
+        text += ':';
+        append_line(text);
         return text;
     }
 
