@@ -347,7 +347,10 @@ void emulated_host::deliver_now(const notification& n) {
 
     void* result = nullptr;
     if (const auto* e = std::get_if<control_event>(&n)) {
-        const dottedCommandRecord command(e->command.c_str());
+        // Cut in the host's own copy of the command, which keeps its capacity: nothing is
+        // allocated per event.
+        event_command_.assign(e->command);
+        const dottedCommandRecord command(event_command_.data(), dottedCommandRecord::inPlace{});
         controlEventRecord record{};
         record.panel = e->panel.c_str();
         record.control = e->control.c_str();

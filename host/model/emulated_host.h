@@ -233,6 +233,7 @@ private:
     trace_event notification_event_;
     trace_event hand_back_event_;
     command_outcome outcome_;  // of the command being handled, refilled for each
+    std::string event_command_;  // the command of the control event being delivered, cut in place
     int64_t max_ticks_per_wait_ = timer_service::maxTicksPerAdvance;
     std::size_t warning_count_ = 0;
     std::vector<std::string> warnings_;
