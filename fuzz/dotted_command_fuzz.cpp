@@ -2,6 +2,7 @@
 // the script from every host query. Any text gives a record whose name, parts and value are
 // the pieces of the text between its dots and its first '=', in order, that read back as the
 // text; every pointer is set and points into the record's own copy or at the shared empty text.
+// Cut in place in a copy of the text, the record reads the same and points into that copy.
 #include <cstring>
 #include <string>
 
@@ -53,6 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::size_t equals = text.find('=');
         check(record.hasValue == (equals != std::string::npos), "a value exactly when the text has '='");
         if (record.hasValue) check(std::string(record.value) == text.substr(equals + 1), "the value follows the first '='");
+    }
+
+    // Cut in place, the record reads the same and points into the text it was given.
+    std::string own = text;
+    const dottedCommandRecord cut(own.data(), dottedCommandRecord::inPlace{});
+    const auto in_own = [&](const char* p) {
+        return p == vrix_shared_empty_text || (p >= own.data() && p <= own.data() + own.size());
+    };
+    check(cut.buffer == nullptr, "a record cut in place owns nothing");
+    check(cut.partCount == record.partCount && cut.hasValue == record.hasValue, "cut in place: the same counts");
+    check(std::strcmp(cut.name, record.name) == 0 && std::strcmp(cut.value, record.value) == 0 && in_own(cut.name) &&
+              in_own(cut.value),
+          "cut in place: the same name and value, in the text");
+    for (int32_t i = 0; i < dottedCommandRecord::maxParts; ++i) {
+        check(std::strcmp(cut.parts[i], record.parts[i]) == 0 && in_own(cut.parts[i]), "cut in place: the same parts");
     }
     return 0;
 }

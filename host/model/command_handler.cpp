@@ -48,7 +48,8 @@ void command_handler::handle(std::string_view text, command_outcome& outcome) {
     outcome.input_failure.reset();
     outcome.closes = false;
     context c{text, outcome};
-    const parsed_command parsed = parse_command(text);
+    parsed_command& parsed = parsed_;
+    parse_command(text, parsed);
     if (!parsed.command) {
         c.warn(parsed.known_verb ? "malformed command: " + parsed.problem : "unknown command");
         return;

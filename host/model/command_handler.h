@@ -69,6 +69,7 @@ private:
     facility& facility_;
     panel_model& panels_;
     timer_service& timers_;
+    parsed_command parsed_;  // of the command being handled, refilled for each
     // The destinations the script registered for, by router: flags indexed by destination
     // number (entry 0 unused), so that every crosspoint made asks a bit, not a tree.
     struct registration {

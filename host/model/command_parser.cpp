@@ -308,9 +308,17 @@ void close_notice(std::string_view text, parsed_command& out) {
 
 parsed_command parse_command(std::string_view text) {
     parsed_command result;
+    parse_command(text, result);
+    return result;
+}
+
+void parse_command(std::string_view text, parsed_command& result) {
+    result.command.reset();
+    result.known_verb = false;
+    result.problem.clear();
     if (text.size() < 2) {
         result.problem = "expected a command verb of two capital letters";
-        return result;
+        return;
     }
     result.known_verb = true;
     constexpr auto verb = [](char a, char b) { return (static_cast<unsigned>(a) << 8) | static_cast<unsigned char>(b); };
@@ -334,7 +342,6 @@ parsed_command parse_command(std::string_view text) {
         result.problem = "unknown command verb";
         break;
     }
-    return result;
 }
 
 }  // namespace vrix_host

@@ -86,5 +86,8 @@ struct parsed_command {
 };
 
 parsed_command parse_command(std::string_view text);
+// The same into `out`, emptied first: a caller that reads every command into one record
+// reuses its buffers.
+void parse_command(std::string_view text, parsed_command& out);
 
 }  // namespace vrix_host

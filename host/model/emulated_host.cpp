@@ -82,11 +82,13 @@ emulated_host::~emulated_host() {
 #endif
 }
 
-void emulated_host::trace(trace_event event) {
+void emulated_host::trace(trace_event& event) {
     emit(event);
 }
 
 void emulated_host::emit(trace_event& event) {
+    ++trace_events_;
+    if (!trace_.wants(event.kind)) return;
     event.time_ms = timers_.now();
     trace_.record(event);
 }
@@ -127,8 +129,9 @@ std::string emulated_host::activity() const {
 }
 
 std::string emulated_host::context() const {
-    if (last_command_.empty()) return activity();
-    return activity() + ", after " + in_quotes(last_command_);
+    const std::string_view command = last_command();
+    if (command.empty()) return activity();
+    return activity() + ", after " + in_quotes(command);
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -139,7 +142,7 @@ void emulated_host::load(const std::filesystem::path& library, const std::string
     path_prefix_ = path_prefix;
     closed_ = false;
     phase_ = phase::loading;
-    last_command_.clear();
+    has_last_command_ = false;
     emit(trace_kind::load, library.string() + " with path " + in_quotes(path_prefix_));
     vrix_client_callback* made = nullptr;
     try {
@@ -168,7 +171,7 @@ void emulated_host::unload() {
     emit(trace_kind::unload, library_->path().string());
     unloading_ = true;
     phase_ = phase::unloading;
-    last_command_.clear();
+    has_last_command_ = false;
     vrix_client_callback* script = script_;
     script_ = nullptr;
     try {
@@ -223,21 +226,24 @@ void* emulated_host::command(const void* data) {
         trace_new_breaches();
         return nullptr;
     }
-    last_command_.assign(text);
+    // The command's event holds the one copy of its text the host makes: the last command of
+    // the call, for messages, until the next.
+    trace_event& event = command_event_;
+    event.text.assign(text);
+    has_last_command_ = true;
+    const std::string_view command = event.text;
     command_outcome& outcome = outcome_;
-    handler_.handle(last_command_, outcome);
-    if (outcome.reply && rewriter_) outcome.reply = rewriter_(last_command_, *outcome.reply);
+    handler_.handle(command, outcome);
+    if (outcome.reply && rewriter_) outcome.reply = rewriter_(command, *outcome.reply);
 
     void* reply = nullptr;
-    trace_event& event = command_event_;
     event.kind = trace_kind::command;
-    event.text.assign(last_command_);
     event.reply_type = reply_kind::none;
     if (outcome.reply) {
         if (outcome.kind == reply_kind::kept) {
-            reply = const_cast<char*>(ledger_.kept_reply(*outcome.reply, last_command_));
+            reply = const_cast<char*>(ledger_.kept_reply(*outcome.reply, command));
         } else {
-            reply = ledger_.fresh_reply(*outcome.reply, last_command_, [this] { return activity(); });
+            reply = ledger_.fresh_reply(*outcome.reply, command, [this] { return activity(); });
         }
         event.reply = std::move(outcome.reply);
         event.reply_type = outcome.kind;
@@ -247,7 +253,7 @@ void* emulated_host::command(const void* data) {
     emit(event);
     for (std::string& warning : outcome.warnings) warn(std::move(warning));
     if (outcome.input_failure) {
-        warn(in_quotes(last_command_) + ": " + outcome.input_failure->what());
+        warn(in_quotes(command) + ": " + outcome.input_failure->what());
         if (!input_failure_) input_failure_ = outcome.input_failure;
     }
     for (router_report& report : outcome.reports) {
@@ -268,8 +274,14 @@ void* emulated_host::command(const void* data) {
 }
 
 void emulated_host::hand_back(const void* data) {
-    const bool known = ledger_.gave(data);
+    const bool wanted = trace_.wants(trace_kind::hand_back);
+    const bool known = wanted && ledger_.gave(data);
     const std::string_view command = ledger_.hand_back(data, [this] { return context(); });
+    if (!wanted) {
+        ++trace_events_;  // left out, but an event of the trace all the same
+        trace_new_breaches();
+        return;
+    }
     // Worded into the event kept for hand-backs: its text keeps its capacity.
     trace_event& event = hand_back_event_;
     event.kind = trace_kind::hand_back;
@@ -321,17 +333,24 @@ void emulated_host::deliver_now(const notification& n) {
     if (script_ == nullptr) return;
     phase_ = phase::delivering;
     delivering_ = &n;
-    last_command_.clear();
+    has_last_command_ = false;
     // The notification's description is made only by a sink that prints it.
-    trace_event& event = notification_event_;
-    event.kind = trace_kind::notification;
-    event.text.clear();
-    event.event = n;
-    emit(event);
+    if (trace_.wants(trace_kind::notification)) {
+        trace_event& event = notification_event_;
+        event.kind = trace_kind::notification;
+        event.text.clear();
+        event.event = n;
+        emit(event);
+    } else {
+        ++trace_events_;  // left out, but an event of the trace all the same
+    }
 
     void* result = nullptr;
     if (const auto* e = std::get_if<control_event>(&n)) {
-        const dottedCommandRecord command(e->command.c_str());
+        // Cut in the host's own copy of the command, which keeps its capacity: nothing is
+        // allocated per event.
+        event_command_.assign(e->command);
+        const dottedCommandRecord command(event_command_.data(), dottedCommandRecord::inPlace{});
         controlEventRecord record{};
         record.panel = e->panel.c_str();
         record.control = e->control.c_str();
@@ -381,7 +400,7 @@ std::optional<std::string> emulated_host::ask(char* text, const std::string& sho
     const notification n = host_query{shown};
     phase_ = phase::delivering;
     delivering_ = &n;
-    last_command_.clear();
+    has_last_command_ = false;
     // A null query text is said in the trace; otherwise the sink that prints it describes it.
     trace_event event{trace_kind::notification, text == nullptr ? describe(n) + " (null)" : std::string()};
     event.event = n;
@@ -535,7 +554,7 @@ void* emulated_host::call_raw(int32_t reason, void* data) {
     phase_ = phase::raw_call;
     raw_reason_ = reason;
     raw_data_ = data;
-    last_command_.clear();
+    has_last_command_ = false;
     emit(trace_kind::notification, raw_call_text());
     void* result = call_script(data, reason, nullptr);
     phase_ = phase::between;

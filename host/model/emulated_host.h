@@ -159,8 +159,14 @@ public:
     using reply_rewriter = std::function<std::optional<std::string>(std::string_view command, const std::string& reply)>;
     void set_reply_rewriter(reply_rewriter rewriter) { rewriter_ = std::move(rewriter); }
 
-    // Writes an event of a front end to the trace, stamped with the clock.
-    void trace(trace_event event);
+    // Writes an event of a front end to the trace, stamped with the clock (in `event`). A front
+    // end that writes events often keeps one and refills it, so that its texts keep their
+    // capacity.
+    void trace(trace_event& event);
+    void trace(trace_event&& event) { trace(event); }
+    // The events of the trace so far: each one the sink was given, and each one left out
+    // because the sink wants none of its kind (the JSON trace's last seq).
+    uint64_t trace_events() const { return trace_events_; }
 
     // Called by the script: CB_COMMAND with a command text (result: the reply or null) and
     // CB_RELEASE with a reply handed back (result: null). Any other reason is a warning.
@@ -184,6 +190,9 @@ private:
     std::string activity() const;
     // The activity and the last command of the current call: "during ..., after 'RN 11 0 3'".
     std::string context() const;
+    std::string_view last_command() const {
+        return has_last_command_ ? std::string_view(command_event_.text) : std::string_view();
+    }
     // "raw call of the script's callback with reason 9 and data null".
     std::string raw_call_text() const;
 
@@ -215,7 +224,8 @@ private:
     const notification* delivering_ = nullptr;  // phase delivering: what the script handles
     int32_t raw_reason_ = 0;                    // phase raw_call: the call's reason and data
     const void* raw_data_ = nullptr;
-    std::string last_command_;                  // the last command of the current call
+    bool has_last_command_ = false;             // command_event_ holds the last command of the current call
+    uint64_t trace_events_ = 0;
     // The events of commands, notifications and hand-backs, refilled for each: their texts
     // keep their capacity, so that tracing a command allocates nothing (sinks copy what they
     // keep).
@@ -223,6 +233,7 @@ private:
     trace_event notification_event_;
     trace_event hand_back_event_;
     command_outcome outcome_;  // of the command being handled, refilled for each
+    std::string event_command_;  // the command of the control event being delivered, cut in place
     int64_t max_ticks_per_wait_ = timer_service::maxTicksPerAdvance;
     std::size_t warning_count_ = 0;
     std::vector<std::string> warnings_;

@@ -28,7 +28,7 @@ const control_definition* panel_definition::find(const std::string& control) con
     return nullptr;
 }
 
-bool panel_definition::has_image(const std::string& path) const {
+bool panel_definition::has_image(std::string_view path) const {
     for (const std::string& image : images) {
         if (image == path) return true;
     }

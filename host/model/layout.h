@@ -10,6 +10,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/json_location.h"
@@ -64,12 +65,12 @@ struct statesheet_style {
 struct panel_definition {
     std::string id;
     std::string title;
-    std::map<std::string, statesheet_style> statesheets;  // by name
+    std::map<std::string, statesheet_style, std::less<>> statesheets;  // by name
     std::vector<std::string> images;                 // paths as the script names them
     std::vector<control_definition> controls;        // in file order: "XI" lists them so
 
     const control_definition* find(const std::string& id) const;
-    bool has_image(const std::string& path) const;
+    bool has_image(std::string_view path) const;
 };
 
 struct layout {

@@ -11,10 +11,21 @@ namespace vrix_host {
 
 ledger::~ledger() {
     for (reply_record& r : records_) std::free(r.block);
+    for (char* block : spare_blocks_) std::free(block);
 }
 
 uint32_t ledger::record(std::string_view text, std::string_view command, state now) {
-    char* block = static_cast<char*>(std::malloc(text.size() + command.size() + 2));
+    const std::size_t needed = text.size() + command.size() + 2;
+    char* block = nullptr;
+    std::size_t size = needed;
+    if (needed <= pooledBlockSize) {
+        size = pooledBlockSize;
+        if (!spare_blocks_.empty()) {
+            block = spare_blocks_.back();
+            spare_blocks_.pop_back();
+        }
+    }
+    if (block == nullptr) block = static_cast<char*>(std::malloc(size));
     if (block == nullptr) throw std::bad_alloc();
     std::memcpy(block, text.data(), text.size());
     block[text.size()] = '\0';
@@ -35,7 +46,14 @@ uint32_t ledger::record(std::string_view text, std::string_view command, state n
         records_[stale] = reply_record{};
         free_slots_.push_back(stale);
     }
-    records_[slot] = reply_record{now, false, static_cast<uint32_t>(text.size() + 1), ++numbered_, block, nullptr};
+    records_[slot] = reply_record{now,
+                                  false,
+                                  static_cast<uint32_t>(text.size() + 1),
+                                  static_cast<uint32_t>(command.size()),
+                                  static_cast<uint32_t>(size),
+                                  ++numbered_,
+                                  block,
+                                  nullptr};
     slot_of_.put(block, slot);
     return slot;
 }
@@ -137,7 +155,11 @@ void ledger::forget(uint32_t slot) {
     reply_record& r = records_[slot];
     if (r.awaiting_given) --awaiting_given_;
     slot_of_.erase(r.block);
-    std::free(r.block);
+    if (r.block_size == pooledBlockSize) {
+        spare_blocks_.push_back(r.block);
+    } else {
+        std::free(r.block);
+    }
     r = reply_record{};
     free_slots_.push_back(slot);
 }

@@ -109,12 +109,18 @@ private:
         state now = state::held;
         bool awaiting_given = false;  // given with a deferred context in the current call
         uint32_t command_at = 0;      // offset of the command in `block`
+        uint32_t command_length = 0;
+        uint32_t block_size = 0;      // bytes allocated for `block`
         uint64_t number = 0;          // the order in which the host gave it; 0: a free slot
         char* block = nullptr;
         std::shared_ptr<const std::string> given;  // when it was given, once worded
 
-        std::string_view command() const { return block + command_at; }
+        std::string_view command() const { return {block + command_at, command_length}; }
     };
+    // Replies whose text and command fit this many bytes (nearly all) get blocks of exactly
+    // this size, and a forgotten one's block is kept for the next such reply instead of
+    // being freed: a reply then costs no allocation.
+    static constexpr std::size_t pooledBlockSize = 128;
     // A record as it was when noted: gone when its slot holds another number since.
     struct record_ref {
         uint32_t slot = 0;
@@ -127,6 +133,7 @@ private:
     void forget(uint32_t slot);
 
     std::vector<reply_record> records_;
+    std::vector<char*> spare_blocks_;  // of pooledBlockSize bytes, from forgotten replies
     std::vector<uint32_t> free_slots_;
     address_map slot_of_;                     // block -> slot in records_
     std::vector<record_ref> released_order_;

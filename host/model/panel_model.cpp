@@ -145,13 +145,13 @@ std::string panel_state::set(control_state& control, property p, std::string_vie
         control.text = value;
         return {};
     case property::pixmap:
-        if (!value.empty() && !definition->has_image(std::string(value))) {
+        if (!value.empty() && !definition->has_image(value)) {
             return "image " + in_quotes(value) + " is not among the images of panel " + in_quotes(id);
         }
         control.pixmap = value;
         return {};
     case property::statesheet:
-        if (!value.empty() && definition->statesheets.count(std::string(value)) == 0) {
+        if (!value.empty() && definition->statesheets.find(value) == definition->statesheets.end()) {
             return "statesheet " + in_quotes(value) + " is not among the statesheets of panel " + in_quotes(id);
         }
         control.statesheet = value;

@@ -141,6 +141,7 @@ void text_trace_writer::write(const trace_event& event) {
     line_.clear();
     format_into(line_, event);
     line_ += '\n';
+    unflushed_ = true;
     // Straight to the stream's buffer, doing what ostream::write does around it (its sentry
     // object costs more than the line).
     if (!out_.good()) {
@@ -173,6 +174,8 @@ void text_trace_writer::record(const trace_event& event) {
 
 void text_trace_writer::flush() {
     write_held_all();
+    if (!unflushed_) return;
+    unflushed_ = false;
     out_.flush();
 }
 
@@ -192,6 +195,7 @@ void text_trace_writer::write_held(std::size_t count) {
         while (end < count && std::get<router_report>(*held_[end].event).device == device) ++end;
         const int32_t low = std::get<router_report>(*held_[first].event).index;
         const int32_t high = std::get<router_report>(*held_[end - 1].event).index;
+        unflushed_ = true;
         out_ << "<< " << (end - first) << " router report(s) device " << device << " destinations " << low
              << (end - first > 1 ? " to " + std::to_string(high) : std::string()) << "; the script sent nothing\n";
         first = end;

@@ -4,6 +4,7 @@
 // readable text or as JSON Lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -31,6 +32,11 @@ enum class trace_kind {
 };
 
 const char* trace_kind_name(trace_kind kind);
+
+// A set of trace kinds, one bit each.
+using trace_kinds = uint32_t;
+constexpr trace_kinds trace_kind_bit(trace_kind kind) { return trace_kinds{1} << static_cast<unsigned>(kind); }
+constexpr trace_kinds every_trace_kind = trace_kind_bit(trace_kind::refused) * 2 - 1;
 
 enum class reply_kind { none, fresh, kept };
 
@@ -70,15 +76,31 @@ struct run_summary {
 };
 
 // Where the host and a front end write their events. Called on the host's thread.
+//
+// A sink says at its construction which kinds of event it does something with. Whoever writes
+// to it may leave out the events of the other kinds, and need not even build them: the host
+// words no hand-back and copies no notification into an event that nobody reads. A sink given
+// an event of another kind all the same ignores it.
 class trace_sink {
 public:
+    explicit trace_sink(trace_kinds kinds = every_trace_kind) : kinds_(kinds) {}
     virtual ~trace_sink() = default;
+    // Whether the sink does something with events of `kind`.
+    bool wants(trace_kind kind) const { return (kinds_ & trace_kind_bit(kind)) != 0; }
+    trace_kinds kinds() const { return kinds_; }
     // One event, as it happens; valid during the call only (a sink that keeps it copies it).
     virtual void record(const trace_event& event) = 0;
     // The end of a step: hand on to the output whatever is buffered, so nothing waits past it.
     virtual void flush() {}
     // The run has ended (nothing is recorded after it).
     virtual void summary(const run_summary&) {}
+
+protected:
+    // For a sink whose kinds grow after its construction (a fanout, as sinks are added).
+    void add_kinds(trace_kinds kinds) { kinds_ |= kinds; }
+
+private:
+    trace_kinds kinds_;
 };
 
 // Keeps every event, for tests and tools that look back at a whole run; its memory grows
@@ -92,12 +114,20 @@ private:
     std::vector<trace_event> events_;
 };
 
-// Hands each event on to several sinks.
+// Hands each event on to the sinks that want its kind; wants what they want. A fanout added
+// to another gets its own sinks first: what it wants is read when it is added.
 class trace_fanout : public trace_sink {
 public:
-    void add(trace_sink& sink) { sinks_.push_back(&sink); }
+    trace_fanout() : trace_sink(0) {}
+    void add(trace_sink& sink) {
+        sinks_.push_back(&sink);
+        for (std::size_t kind = 0; kind < kind_count; ++kind) {
+            if (sink.wants(static_cast<trace_kind>(kind))) by_kind_[kind].push_back(&sink);
+        }
+        add_kinds(sink.kinds());
+    }
     void record(const trace_event& event) override {
-        for (trace_sink* sink : sinks_) sink->record(event);
+        for (trace_sink* sink : by_kind_[static_cast<std::size_t>(event.kind)]) sink->record(event);
     }
     void flush() override {
         for (trace_sink* sink : sinks_) sink->flush();
@@ -107,7 +137,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t kind_count = static_cast<std::size_t>(trace_kind::refused) + 1;
     std::vector<trace_sink*> sinks_;
+    std::vector<trace_sink*> by_kind_[kind_count];
 };
 
 // One readable line per event. Hand-backs are left out (the ledger reports what goes wrong
@@ -116,10 +148,11 @@ private:
 class text_trace_writer : public trace_sink {
 public:
     explicit text_trace_writer(std::ostream& out, bool every_report = false)
-        : out_(out), every_report_(every_report) {}
+        : trace_sink(every_trace_kind & ~trace_kind_bit(trace_kind::hand_back)), out_(out), every_report_(every_report) {}
     ~text_trace_writer() override { write_held_all(); }
     void record(const trace_event& event) override;
-    // Writes the router reports still held back and flushes the stream.
+    // Writes the router reports still held back and flushes the stream, when this writer wrote
+    // to it since its last flush.
     void flush() override;
     static std::string format(const trace_event& event);
     // Appends the line of `event` (without its line end) to `line`.
@@ -134,6 +167,7 @@ private:
     bool every_report_;
     std::vector<trace_event> held_;  // router reports that, so far, made the script send nothing
     std::string line_;               // the line being written, kept for its capacity
+    bool unflushed_ = false;         // lines written since the last flush
 };
 
 // One JSON object per line and event, hand-backs included, with its fields in name order;

@@ -23,7 +23,10 @@ namespace {
 // In quiet runs, only what needs attention reaches the reader.
 class quiet_writer : public trace_sink {
 public:
-    explicit quiet_writer(std::ostream& out) : writer_(out) {}
+    explicit quiet_writer(std::ostream& out)
+        : trace_sink(trace_kind_bit(trace_kind::expectation) | trace_kind_bit(trace_kind::refused) |
+                     trace_kind_bit(trace_kind::warning) | trace_kind_bit(trace_kind::breach)),
+          writer_(out) {}
     void record(const trace_event& e) override {
         const bool failed = e.kind == trace_kind::expectation && !e.passed;
         if (failed || e.kind == trace_kind::refused || e.kind == trace_kind::warning || e.kind == trace_kind::breach) {
@@ -55,16 +58,25 @@ public:
             // last action before them.
             if (acts(s.what)) {
                 record_.begin(std::span<const step>(scenario_.steps).subspan(i + 1));
-                trace_event marker{trace_kind::step, s.text};
-                marker.origin = origin();
-                if (settings_.board != nullptr) settings_.board->next_step(marker.origin, s.text);
-                host_.trace(std::move(marker));
+                // One event refilled for every step: its texts keep their capacity.
+                marker_.kind = trace_kind::step;
+                marker_.text.assign(s.text);
+                // "file:" stays; the line's digits are written after it.
+                if (marker_.origin.empty()) marker_.origin = scenario_.file + ':';
+                marker_.origin.resize(scenario_.file.size() + 1);
+                append_line(marker_.origin);
+                if (settings_.board != nullptr) settings_.board->next_step(marker_.origin, s.text);
+                host_.trace(marker_);
             }
             std::visit([this](const auto& a) { run(a); }, s.what);
             check_input();
-            // Nothing of a step waits in a buffer past its end.
+            // Nothing of a step waits in a buffer past its end: the sinks hand on what they
+            // hold, and what the runner wrote itself goes too.
             trace_.flush();
-            out_.flush();
+            if (wrote_) {
+                out_.flush();
+                wrote_ = false;
+            }
         }
         current_ = nullptr;
         if (settings_.board != nullptr) settings_.board->next_step("after the last step of " + scenario_.file, "");
@@ -77,16 +89,19 @@ public:
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
-    // "file:line", made in one allocation: every step that acts has one.
-    std::string origin() const {
+    // Appends the line number of the current step to `text`.
+    void append_line(std::string& text) const {
         char line[16];
         const auto [end, error] = std::to_chars(line, line + sizeof line, current_ ? current_->line : 0);
-        const auto digits = static_cast<std::size_t>(end - line);
+        text.append(line, static_cast<std::size_t>(end - line));
+    }
+    // "file:line" of the current step, in one allocation.
+    std::string origin() const {
         std::string text;
-        text.reserve(scenario_.file.size() + 1 + digits);
+        text.reserve(scenario_.file.size() + 12);
         text += scenario_.file;
         text += ':';
-        text.append(line, digits);
+        append_line(text);
         return text;
     }
 
@@ -212,6 +227,7 @@ private:
         trace_event e{trace_kind::note, "the panel now:"};
         host_.trace(e);
         write_panel_table(out_, host_.panels());
+        wrote_ = true;
     }
     void run(const unload_step&) { host_.unload(); }
 
@@ -289,6 +305,8 @@ private:
     std::size_t failed_ = 0;
     std::size_t refused_ = 0;
     bool stopped_ = false;
+    bool wrote_ = false;  // the runner wrote to `out_` itself since the end of the last step
+    trace_event marker_;  // the step markers' event
     std::vector<std::string> failures_;
     std::optional<std::string> answer_;
     bool queried_ = false;

@@ -27,6 +27,8 @@ public:
     // The most commands of one step kept for an `expect commands`.
     static constexpr std::size_t maxKeptCommands = 1000000;
 
+    step_record() : trace_sink(trace_kind_bit(trace_kind::command) | trace_kind_bit(trace_kind::warning)) {}
+
     // A step begins; `following` are the scenario's steps after it.
     void begin(std::span<const step> following);
     void record(const trace_event& event) override;

@@ -44,6 +44,23 @@ board_activity activity_of(script_call call) {
 
 }  // namespace
 
+board_feed::board_feed(status_board& board, const emulated_host& host)
+    : trace_sink(every_trace_kind & ~(trace_kind_bit(trace_kind::command) | trace_kind_bit(trace_kind::hand_back) |
+                                      trace_kind_bit(trace_kind::notification))),
+      board_(board),
+      host_(host) {}
+
+void board_feed::count() {
+    board_counts& c = board_.counts;
+    const vrix_host::ledger& l = host_.ledger();
+    c.trace_events = host_.trace_events();
+    c.warnings = host_.warning_count();
+    c.breaches = l.breach_count();
+    c.replies_given = l.replies_given();
+    c.replies_handed_back = l.replies_handed_back();
+    c.null_hand_backs = l.null_hand_backs();
+}
+
 void board_feed::script_called(script_call call, const notification* about) {
     if (about != nullptr) {
         std::visit(board_writer{board_}, *about);
@@ -51,10 +68,12 @@ void board_feed::script_called(script_call call, const notification* about) {
     } else {
         board_.kind = board_notification::none;
     }
+    count();
     board_.begin(activity_of(call), host_.now());
 }
 
 void board_feed::script_returned() {
+    count();
     board_.end();
 }
 
@@ -63,25 +82,12 @@ void board_feed::command_received(std::string_view text) {
     ++board_.counts.commands;
 }
 
-void board_feed::record(const trace_event& event) {
-    board_counts& c = board_.counts;
-    ++c.trace_events;
-    switch (event.kind) {
-    case trace_kind::command:
-    case trace_kind::hand_back:
-    case trace_kind::answer:
-    case trace_kind::warning:
-    case trace_kind::breach: {
-        const vrix_host::ledger& l = host_.ledger();
-        c.warnings = host_.warning_count();
-        c.breaches = l.breach_count();
-        c.replies_given = l.replies_given();
-        c.replies_handed_back = l.replies_handed_back();
-        c.null_hand_backs = l.null_hand_backs();
-        break;
-    }
-    default: break;
-    }
+void board_feed::host_returned() {
+    count();
+}
+
+void board_feed::record(const trace_event&) {
+    count();
 }
 
 }  // namespace vrix_host::supervisor

@@ -38,7 +38,10 @@ public:
         if (session_.feed_) session_.feed_->command_received(text);
     }
     void host_called() override { allocation_gate::host_begins(); }
-    void host_returned() override { allocation_gate::host_ends(); }
+    void host_returned() override {
+        if (session_.feed_) session_.feed_->host_returned();
+        allocation_gate::host_ends();
+    }
 
 private:
     script_session& session_;

@@ -11,7 +11,8 @@
 extern const char vrix_shared_empty_text[1];
 
 // 148 bytes on the 32-bit interface (checks below). Built in place from a text and never
-// copied; it owns `buffer` alone, and every text pointer lives as long as the record.
+// copied; it owns `buffer` alone, and every text pointer lives as long as the record (or, for
+// a record cut in place, as long as the text it was cut from).
 struct dottedCommandRecord {
     static constexpr int32_t maxParts = 32;
 
@@ -25,6 +26,13 @@ struct dottedCommandRecord {
 
     // Runs `parse` on `text`, which may be null; the record does not keep `text`.
     explicit dottedCommandRecord(const char* text);
+    // Tells the constructor below to cut the text it is given in place.
+    struct inPlace {};
+    // Cuts `text` itself, as `parse` cuts its copy: the texts point into `text`, which must be
+    // writable and outlive the record, and `buffer` stays null, so that the record allocates
+    // and frees nothing. For a host that passes every control event's command from one buffer
+    // it keeps. `text` may be null.
+    dottedCommandRecord(char* text, inPlace);
     // Frees `buffer` when it is not null.
     ~dottedCommandRecord();
     dottedCommandRecord(const dottedCommandRecord&) = delete;
@@ -34,6 +42,12 @@ struct dottedCommandRecord {
     // earlier buffer. A null or empty text leaves every text empty and `buffer` null. After
     // 32 parts the scan stops: the 32nd part runs to the end of the text and no value is taken.
     void parse(const char* text);
+
+private:
+    // Every text empty, no buffer.
+    void clear();
+    // Cuts the non-empty `text` at its dots and its first '=' and points the texts into it.
+    void cut(char* text);
 };
 
 #if defined(VRIX_CHECK_LAYOUT) || (UINTPTR_MAX == 0xFFFFFFFFu)

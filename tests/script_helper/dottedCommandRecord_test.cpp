@@ -112,6 +112,41 @@ TEST(DottedCommandRecord, NullOrEmptyTextGivesAnEmptyRecordWithoutBuffer) {
     EXPECT_EQ(vrix_shared_empty_text[0], '\0');
 }
 
+// Cut in place, a record reads as the copying one does, owns nothing and points into the
+// text it was given, and no further than its end.
+TEST(DottedCommandRecord, CutInPlaceReadsAsTheCopyAndPointsIntoTheText) {
+    const std::string texts[] = {"index=3", "a.b.c=v", "a.b", "abc", "=x", "a==b", "a=b.c", "a.", ".",
+                                 "=", "a..b=", "press", "", dotted(31, "=v"), dotted(32, "=v"),
+                                 dotted(40, "=v.w"), dotted(33, "")};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const dottedCommandRecord copied(text.c_str());
+        std::vector<char> own(text.begin(), text.end());
+        own.push_back('\0');
+        const dottedCommandRecord cut(own.data(), dottedCommandRecord::inPlace{});
+        EXPECT_EQ(cut.buffer, nullptr);
+        EXPECT_EQ(std::string(cut.name), std::string(copied.name));
+        EXPECT_EQ(partsOf(cut), partsOf(copied));
+        EXPECT_EQ(std::string(cut.value), std::string(copied.value));
+        EXPECT_EQ(cut.hasValue, copied.hasValue);
+        const auto inText = [&](const char* p) {
+            return p == vrix_shared_empty_text || (p >= own.data() && p <= own.data() + text.size());
+        };
+        EXPECT_TRUE(inText(cut.name)) << "name";
+        EXPECT_TRUE(inText(cut.value)) << "value";
+        for (int i = 0; i < dottedCommandRecord::maxParts; ++i) {
+            EXPECT_TRUE(inText(cut.parts[i])) << "part " << i;
+            if (i >= cut.partCount) {
+                EXPECT_EQ(cut.parts[i], vrix_shared_empty_text) << "unused part " << i;
+            }
+        }
+    }
+    const dottedCommandRecord none(nullptr, dottedCommandRecord::inPlace{});
+    EXPECT_EQ(none.name, vrix_shared_empty_text);
+    EXPECT_EQ(none.partCount, 0);
+    EXPECT_EQ(none.buffer, nullptr);
+}
+
 TEST(DottedCommandRecord, TheTextItWasBuiltFromIsLeftAlone) {
     char text[] = "a.b=c.d";
     const dottedCommandRecord record(text);
