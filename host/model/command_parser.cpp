@@ -1,5 +1,6 @@
 #include "model/command_parser.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -206,6 +207,27 @@ std::size_t last_field_gap(std::string_view text) {
     return std::string_view::npos;
 }
 
+// Where the last quote among the first `end` bytes of `b` is, plus one; 0 when there is none.
+// Reads eight bytes at a time from the end: a control id is found in a step or two.
+std::size_t after_last_quote(const char* b, std::size_t end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        constexpr uint64_t quotes = 0x2727272727272727ull;
+        while (end >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, b + end - 8, 8);
+            const uint64_t x = word ^ quotes;  // a zero byte where a quote is
+            // The high bit of each byte set exactly where x has a zero byte (no carry crosses
+            // bytes), so the highest set bit is the last quote.
+            const uint64_t zero = ~(((x & low7) + low7) | x | low7);
+            if (zero != 0) return end - 8 + static_cast<std::size_t>(63 - std::countl_zero(zero)) / 8 + 1;
+            end -= 8;
+        }
+    }
+    while (end > 0 && b[end - 1] != '\'') --end;
+    return end;
+}
+
 // "TP 'assignment' 'panel' 'control'", read from the right.
 void text_put(std::string_view text, parsed_command& out) {
     if (text.size() < 5 || text[2] != ' ' || text[3] != '\'') {
@@ -222,11 +244,9 @@ void text_put(std::string_view text, parsed_command& out) {
     // Nearly always the control and the panel hold no quote: then the last two quotes of the
     // body end the gaps in front of them, and both are known to hold none.
     const char* b = body.data();
-    std::size_t q = body.size();
-    while (q > 0 && b[q - 1] != '\'') --q;  // q: where the control begins
+    const std::size_t q = after_last_quote(b, body.size());  // q: where the control begins
     if (q >= 3 && b[q - 2] == ' ' && b[q - 3] == '\'') {
-        std::size_t p = q - 3;
-        while (p > 0 && b[p - 1] != '\'') --p;  // p: where the panel begins
+        const std::size_t p = after_last_quote(b, q - 3);  // p: where the panel begins
         if (p >= 3 && b[p - 2] == ' ' && b[p - 3] == '\'') {
             const char* equals = static_cast<const char*>(std::memchr(b, '=', p - 3));
             if (equals != nullptr) {
