@@ -88,9 +88,17 @@ std::vector<uint32_t> index_of(const std::vector<control_state>& controls) {
 }  // namespace
 
 bool panel_state::set(control_state& control, property p, std::string_view value, std::string& problem) const {
-    // A text that is already the value is left as it is: the same result without a copy.
+    // A text that is already the value is left as it is: the same result without a copy. A
+    // value no longer than the text is copied over it (the value is a view into the command,
+    // never into the model).
     auto take = [](std::string& text, std::string_view value) {
-        if (std::string_view(text) != value) text.assign(value);
+        if (panel_ids::same(text, value)) return;
+        if (value.size() <= text.size()) {
+            text.resize(value.size());
+            if (!value.empty()) std::memcpy(text.data(), value.data(), value.size());
+            return;
+        }
+        text.assign(value);
     };
     auto refuse = [&](std::string why) {
         problem = std::move(why);
