@@ -104,13 +104,13 @@ bool command_handler::destination_range(context& c, const device& router, int32_
     return true;
 }
 
-panel_state* command_handler::panel(context& c, std::string_view id) {
+inline panel_state* command_handler::panel(context& c, std::string_view id) {
     panel_state* p = panels_.find(id);
     if (p == nullptr) [[unlikely]] no_panel(c, id);
     return p;
 }
 
-control_state* command_handler::control(context& c, panel_state& panel, std::string_view id) {
+inline control_state* command_handler::control(context& c, panel_state& panel, std::string_view id) {
     control_state* s = panel.find(id);
     if (s == nullptr) [[unlikely]] no_control(c, panel, id);
     return s;

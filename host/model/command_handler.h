@@ -63,8 +63,9 @@ private:
 
     const device* router(context& c, int32_t number);
     bool destination_range(context& c, const device& router, int32_t first, int32_t last);
-    panel_state* panel(context& c, std::string_view id);
-    control_state* control(context& c, panel_state& panel, std::string_view id);
+    // Inline: nearly every command looks up a panel and a control.
+    inline panel_state* panel(context& c, std::string_view id);
+    inline control_state* control(context& c, panel_state& panel, std::string_view id);
     // The warnings of panel() and control(), kept out of their way.
     [[gnu::cold, gnu::noinline]] static void no_panel(context& c, std::string_view id);
     [[gnu::cold, gnu::noinline]] static void no_control(context& c, const panel_state& panel, std::string_view id);

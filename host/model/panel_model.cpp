@@ -22,33 +22,6 @@ const char* property_name(property p) {
     return "text";
 }
 
-std::optional<property> property_named(std::string_view name) {
-    // Told apart by length first: every command that sets a property names one.
-    // Within a case the length is known: the compare is one of a few bytes.
-    auto is = [&](const auto& known) { return std::memcmp(name.data(), known, sizeof known - 1) == 0; };
-    switch (name.size()) {
-    case 4:
-        if (is("text")) return property::text;
-        break;
-    case 5:
-        if (is("alarm")) return property::alarm;
-        if (is("value")) return property::value;
-        break;
-    case 6:
-        if (is("pixmap")) return property::pixmap;
-        if (is("select")) return property::select;
-        break;
-    case 7:
-        if (is("enabled")) return property::enabled;
-        break;
-    case 10:
-        if (is("statesheet")) return property::statesheet;
-        break;
-    default: break;
-    }
-    return std::nullopt;
-}
-
 bool control_state::has(property p) const {
     switch (p) {
     case property::select: return type() == control_type::list;
@@ -87,19 +60,8 @@ std::vector<uint32_t> index_of(const std::vector<control_state>& controls) {
 
 }  // namespace
 
-bool panel_state::set(control_state& control, property p, std::string_view value, std::string& problem) const {
-    // A text that is already the value is left as it is: the same result without a copy. A
-    // value no longer than the text is copied over it (the value is a view into the command,
-    // never into the model).
-    auto take = [](std::string& text, std::string_view value) {
-        if (panel_ids::same(text, value)) return;
-        if (value.size() <= text.size()) {
-            text.resize(value.size());
-            if (!value.empty()) std::memcpy(text.data(), value.data(), value.size());
-            return;
-        }
-        text.assign(value);
-    };
+bool panel_state::set_checked(control_state& control, property p, std::string_view value, std::string& problem) const {
+    const auto take = put_text;
     auto refuse = [&](std::string why) {
         problem = std::move(why);
         return false;

@@ -94,7 +94,45 @@ inline bool same(const std::string& id, std::string_view other) {
 enum class property { text, pixmap, statesheet, select, enabled, alarm, value };
 
 const char* property_name(property p);
-std::optional<property> property_named(std::string_view name);
+// The property of that name, if there is one. Told apart by length first: every command that
+// sets a property names one.
+inline std::optional<property> property_named(std::string_view name) {
+    // Within a case the length is known: the compare is one of a few bytes.
+    auto is = [&](const auto& known) { return std::memcmp(name.data(), known, sizeof known - 1) == 0; };
+    switch (name.size()) {
+    case 4:
+        if (is("text")) return property::text;
+        break;
+    case 5:
+        if (is("alarm")) return property::alarm;
+        if (is("value")) return property::value;
+        break;
+    case 6:
+        if (is("pixmap")) return property::pixmap;
+        if (is("select")) return property::select;
+        break;
+    case 7:
+        if (is("enabled")) return property::enabled;
+        break;
+    case 10:
+        if (is("statesheet")) return property::statesheet;
+        break;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+// Puts `value` into `text`, which it must not overlap. A text that is already the value is left
+// as it is: the same result without a copy. A value no longer than the text is copied over it.
+inline void put_text(std::string& text, std::string_view value) {
+    if (panel_ids::same(text, value)) return;
+    if (value.size() <= text.size()) {
+        text.resize(value.size());
+        if (!value.empty()) std::memcpy(text.data(), value.data(), value.size());
+        return;
+    }
+    text.assign(value);
+}
 
 struct control_state {
     const control_definition* definition = nullptr;
@@ -129,6 +167,12 @@ struct panel_state {
     // control without comparing ids along the list; without it find() goes along the list.
     std::vector<uint32_t> control_index;
 
+private:
+    // Every property but the text, which any value can be.
+    bool set_checked(control_state& control, property p, std::string_view value, std::string& problem) const;
+
+public:
+
     control_state* find(std::string_view control) {
         return const_cast<control_state*>(static_cast<const panel_state&>(*this).find(control));
     }
@@ -137,7 +181,13 @@ struct panel_state {
     // Sets `p` of `control` to `value`. Returns true when done; otherwise puts why the value
     // cannot be taken into `problem` (the caller's, reused from command to command) and the
     // model stays as it was.
-    bool set(control_state& control, property p, std::string_view value, std::string& problem) const;
+    bool set(control_state& control, property p, std::string_view value, std::string& problem) const {
+        if (p == property::text) {
+            put_text(control.text, value);
+            return true;
+        }
+        return set_checked(control, p, value, problem);
+    }
 };
 
 class panel_model {
