@@ -48,21 +48,25 @@ public:
     bool number(int32_t& out, const char* what) {
         if (!ok()) return false;
         if (!space()) return fail("a space before ", what);
-        std::size_t end = position_;
-        const bool negative = end < text_.size() && text_[end] == '-';
-        if (negative) ++end;
-        const std::size_t digits = end;
+        const char* const begin = text_.data();
+        const char* const stop = begin + text_.size();
+        const char* at = begin + position_;
+        const bool negative = at < stop && *at == '-';
+        if (negative) ++at;
+        const char* const digits = at;
         // Past 2^31 the value only needs to be known as too large.
         constexpr uint64_t beyond = uint64_t{1} << 31;
         uint64_t value = 0;
-        while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') {
-            if (value <= beyond) value = value * 10 + static_cast<uint64_t>(text_[end] - '0');
-            ++end;
+        while (at < stop) {
+            const auto digit = static_cast<unsigned char>(*at - '0');
+            if (digit > 9) break;
+            if (value <= beyond) value = value * 10 + digit;
+            ++at;
         }
-        if (end == digits) return fail("a decimal number for ", what);
+        if (at == digits) return fail("a decimal number for ", what);
         if (value > (negative ? beyond : beyond - 1)) return fail("a 32-bit number for ", what);
         out = negative ? static_cast<int32_t>(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
-        position_ = end;
+        position_ = static_cast<std::size_t>(at - begin);
         return true;
     }
 
@@ -89,9 +93,10 @@ private:
 };
 
 // Each reader of a form below fills `out`: its command when the text is one, otherwise its
-// problem.
+// problem. None is inlined into parse_command, which then only dispatches on the verb and
+// saves no more registers than that needs.
 
-void control_enable(std::string_view text, bool enable, parsed_command& out) {
+[[gnu::noinline]] void control_enable(std::string_view text, bool enable, parsed_command& out) {
     command_reader r(text, out);
     commands::control_enable c;
     c.enable = enable;
@@ -100,7 +105,7 @@ void control_enable(std::string_view text, bool enable, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void panel_load(std::string_view text, bool show, parsed_command& out) {
+[[gnu::noinline]] void panel_load(std::string_view text, bool show, parsed_command& out) {
     command_reader r(text, out);
     commands::panel_load c;
     c.show = show;
@@ -122,7 +127,7 @@ void panel_load(std::string_view text, bool show, parsed_command& out) {
 // "RC device source destination ',extra' flag". The extra text may hold anything, quotes
 // and spaces included, so the quoted field is everything between the quote after the third
 // number and the last quote, which the flag follows.
-void crosspoint(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void crosspoint(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::crosspoint c;
     r.number(c.device, "the device");
@@ -151,14 +156,14 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
     r.number(z, c);
 }
 
-void router_name(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void router_name(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::router_name c;
     three_numbers(r, "the device", "the kind", "the index", c.device, c.kind, c.index);
     if (r.end()) out.command.emplace(c);
 }
 
-void router_poll(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void router_poll(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::router_poll c;
     three_numbers(r, "the device", "the first destination", "the last destination", c.device,
@@ -166,7 +171,7 @@ void router_poll(std::string_view text, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void router_register(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void router_register(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::router_register c;
     three_numbers(r, "the device", "the first destination", "the last destination", c.device,
@@ -182,7 +187,7 @@ void router_register(std::string_view text, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void timer(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void timer(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::timer c;
     r.number(c.id, "the timer id");
@@ -229,7 +234,7 @@ std::size_t after_last_quote(const char* b, std::size_t end) {
 }
 
 // "TP 'assignment' 'panel' 'control'", read from the right.
-void text_put(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void text_put(std::string_view text, parsed_command& out) {
     if (text.size() < 5 || text[2] != ' ' || text[3] != '\'') {
         command_reader(text, out).fail("a space and ' opening the assignment");
         return;
@@ -285,7 +290,7 @@ void text_put(std::string_view text, parsed_command& out) {
     out.command.emplace(commands::text_put{assignment.substr(0, equals), assignment.substr(equals + 1), panel, control});
 }
 
-void text_get(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void text_get(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::text_get c;
     r.in_quotes(c.panel, "the panel id");
@@ -294,7 +299,7 @@ void text_get(std::string_view text, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void id_list(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void id_list(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::id_list c;
     r.in_quotes(c.panel, "the panel id");
@@ -302,7 +307,7 @@ void id_list(std::string_view text, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void device_lookup(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void device_lookup(std::string_view text, parsed_command& out) {
     if (text.size() < 5 || text[2] != ' ' || text[3] != '\'') {
         command_reader(text, out).fail("a space and ' opening the device name");
         return;
@@ -316,7 +321,7 @@ void device_lookup(std::string_view text, parsed_command& out) {
     out.command.emplace(commands::device_lookup{text.substr(4, text.size() - 5)});
 }
 
-void close_notice(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void close_notice(std::string_view text, parsed_command& out) {
     if (text.size() != 2) {
         command_reader(text, out).fail("the end of the command");
         return;
