@@ -77,6 +77,9 @@ bool panel_state::set_checked(control_state& control, property p, std::string_vi
         take(control.pixmap, value);
         return true;
     case property::statesheet:
+        // A control's statesheet is always one of the panel's (the layout's are checked when it
+        // is read) or none: the value it already has needs no look-up.
+        if (panel_ids::same(control.statesheet, value)) return true;
         if (!value.empty() && definition->statesheets.find(value) == definition->statesheets.end()) {
             return refuse("statesheet " + in_quotes(value) + " is not among the statesheets of panel " + in_quotes(id));
         }
