@@ -214,7 +214,7 @@ std::size_t last_field_gap(std::string_view text) {
 
 // Where the last quote among the first `end` bytes of `b` is, plus one; 0 when there is none.
 // Reads eight bytes at a time from the end: a control id is found in a step or two.
-std::size_t after_last_quote(const char* b, std::size_t end) {
+[[gnu::always_inline]] inline std::size_t after_last_quote(const char* b, std::size_t end) {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
         constexpr uint64_t quotes = 0x2727272727272727ull;
@@ -233,8 +233,9 @@ std::size_t after_last_quote(const char* b, std::size_t end) {
     return end;
 }
 
-// "TP 'assignment' 'panel' 'control'", read from the right.
-[[gnu::noinline]] void text_put(std::string_view text, parsed_command& out) {
+// "TP 'assignment' 'panel' 'control'", read from the right: the field gaps are found by
+// pattern, and whatever is not a text put is told why.
+[[gnu::noinline]] void text_put_in_full(std::string_view text, parsed_command& out) {
     if (text.size() < 5 || text[2] != ' ' || text[3] != '\'') {
         command_reader(text, out).fail("a space and ' opening the assignment");
         return;
@@ -246,24 +247,6 @@ std::size_t after_last_quote(const char* b, std::size_t end) {
         return;
     }
     const std::string_view body = text.substr(4, text.size() - 5);  // a' 'panel' 'control
-    // Nearly always the control and the panel hold no quote: then the last two quotes of the
-    // body end the gaps in front of them, and both are known to hold none.
-    const char* b = body.data();
-    const std::size_t q = after_last_quote(b, body.size());  // q: where the control begins
-    if (q >= 3 && b[q - 2] == ' ' && b[q - 3] == '\'') {
-        const std::size_t p = after_last_quote(b, q - 3);  // p: where the panel begins
-        if (p >= 3 && b[p - 2] == ' ' && b[p - 3] == '\'') {
-            const char* equals = static_cast<const char*>(std::memchr(b, '=', p - 3));
-            if (equals != nullptr) {
-                const auto property = static_cast<std::size_t>(equals - b);
-                out.command.emplace(commands::text_put{{b, property},
-                                                       {equals + 1, p - 3 - property - 1},
-                                                       {b + p, q - 3 - p},
-                                                       {b + q, body.size() - q}});
-                return;
-            }
-        }
-    }
     const std::size_t before_control = last_field_gap(body);
     if (before_control == std::string_view::npos) {
         out.problem = "expected the quoted assignment, panel and control, found fewer fields";
@@ -288,6 +271,31 @@ std::size_t after_last_quote(const char* b, std::size_t end) {
         return;
     }
     out.command.emplace(commands::text_put{assignment.substr(0, equals), assignment.substr(equals + 1), panel, control});
+}
+
+// "TP", first as nearly every text put is: the control and the panel hold no quote, so the
+// last two quotes of the body end the gaps in front of them. Any other text is read in full.
+[[gnu::noinline]] void text_put(std::string_view text, parsed_command& out) {
+    if (text.size() >= 5 && text[2] == ' ' && text[3] == '\'' && text.back() == '\'') {
+        const std::string_view body = text.substr(4, text.size() - 5);  // a' 'panel' 'control
+        const char* b = body.data();
+        const std::size_t q = after_last_quote(b, body.size());  // q: where the control begins
+        if (q >= 3 && b[q - 2] == ' ' && b[q - 3] == '\'') {
+            const std::size_t p = after_last_quote(b, q - 3);  // p: where the panel begins
+            if (p >= 3 && b[p - 2] == ' ' && b[p - 3] == '\'') {
+                const char* equals = static_cast<const char*>(std::memchr(b, '=', p - 3));
+                if (equals != nullptr) {
+                    const auto property = static_cast<std::size_t>(equals - b);
+                    out.command.emplace(commands::text_put{{b, property},
+                                                           {equals + 1, p - 3 - property - 1},
+                                                           {b + p, q - 3 - p},
+                                                           {b + q, body.size() - q}});
+                    return;
+                }
+            }
+        }
+    }
+    text_put_in_full(text, out);
 }
 
 [[gnu::noinline]] void text_get(std::string_view text, parsed_command& out) {
