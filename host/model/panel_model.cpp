@@ -46,12 +46,14 @@ std::string control_state::get(property p) const {
 
 namespace {
 
-std::vector<uint32_t> index_of(const std::vector<control_state>& controls) {
+// Positions + 1 of `count` ids by their hash, as panel_state keeps its indexes.
+template <typename IdAt>
+std::vector<uint32_t> index_of(std::size_t count, IdAt id_at) {
     std::size_t length = 8;
-    while (length < 2 * controls.size()) length *= 2;
+    while (length < 2 * count) length *= 2;
     std::vector<uint32_t> index(length, 0);
-    for (std::size_t position = 0; position < controls.size(); ++position) {
-        std::size_t slot = panel_ids::hash(controls[position].id()) & (length - 1);
+    for (std::size_t position = 0; position < count; ++position) {
+        std::size_t slot = panel_ids::hash(id_at(position)) & (length - 1);
         while (index[slot] != 0) slot = (slot + 1) & (length - 1);
         index[slot] = static_cast<uint32_t>(position + 1);
     }
@@ -59,6 +61,16 @@ std::vector<uint32_t> index_of(const std::vector<control_state>& controls) {
 }
 
 }  // namespace
+
+bool panel_state::has_statesheet(std::string_view name) const {
+    if (statesheet_index.empty()) return definition->statesheets.find(name) != definition->statesheets.end();
+    const std::size_t mask = statesheet_index.size() - 1;
+    for (std::size_t slot = panel_ids::hash(name) & mask; statesheet_index[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t position = statesheet_index[slot] - 1;
+        if (position < statesheet_names.size() && panel_ids::same(*statesheet_names[position], name)) return true;
+    }
+    return false;
+}
 
 bool panel_state::set_checked(control_state& control, property p, std::string_view value, std::string& problem) const {
     const auto take = put_text;
@@ -80,7 +92,7 @@ bool panel_state::set_checked(control_state& control, property p, std::string_vi
         // A control's statesheet is always one of the panel's (the layout's are checked when it
         // is read) or none: the value it already has needs no look-up.
         if (panel_ids::same(control.statesheet, value)) return true;
-        if (!value.empty() && definition->statesheets.find(value) == definition->statesheets.end()) {
+        if (!value.empty() && !has_statesheet(value)) {
             return refuse("statesheet " + in_quotes(value) + " is not among the statesheets of panel " + in_quotes(id));
         }
         take(control.statesheet, value);
@@ -184,7 +196,11 @@ void panel_model::load(std::string_view id, const std::filesystem::path& file, c
         }
         panel.controls.push_back(std::move(state));
     }
-    panel.control_index = index_of(panel.controls);
+    panel.control_index =
+        index_of(panel.controls.size(), [&](std::size_t at) -> const std::string& { return panel.controls[at].id(); });
+    for (const auto& [name, style] : definition->statesheets) panel.statesheet_names.push_back(&name);
+    panel.statesheet_index = index_of(panel.statesheet_names.size(),
+                                      [&](std::size_t at) -> const std::string& { return *panel.statesheet_names[at]; });
     for (panel_state& existing : panels_) {
         if (existing.id == id) {
             existing = std::move(panel);

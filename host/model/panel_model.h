@@ -83,10 +83,8 @@ inline bool same(const std::string& id, std::string_view other) {
         std::memcpy(&b1, b + n - 4, 4);
         return ((a0 ^ b0) | (a1 ^ b1)) == 0;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
+    // Below four bytes the first, the middle and the last byte are all of them.
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
 }  // namespace panel_ids
@@ -166,6 +164,13 @@ struct panel_state {
     // long and at most half full. Built by panel_model::load, so that a command finds its
     // control without comparing ids along the list; without it find() goes along the list.
     std::vector<uint32_t> control_index;
+    // The names of the panel's statesheets (in `definition`), and their positions + 1 by the
+    // same hash, built by panel_model::load: a statesheet set by a command is checked without
+    // comparing names down the tree. Without them has_statesheet() asks the tree.
+    std::vector<const std::string*> statesheet_names;
+    std::vector<uint32_t> statesheet_index;
+
+    bool has_statesheet(std::string_view name) const;
 
 private:
     // Every property but the text, which any value can be.
