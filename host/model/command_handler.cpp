@@ -54,8 +54,8 @@ void command_handler::handle(std::string_view text, command_outcome& outcome) {
     context c{text, outcome};
     parsed_command& parsed = parsed_;
     parse_command(text, parsed);
-    if (!parsed.command) {
-        c.warn(parsed.known_verb ? "malformed command: " + parsed.problem : "unknown command");
+    if (!parsed.command) [[unlikely]] {
+        not_a_command(c, parsed);
         return;
     }
     std::visit([&](const auto& command) { run(c, command); }, *parsed.command);
@@ -76,7 +76,9 @@ router_report command_handler::report_of(int32_t device, int32_t destination) co
     report.index = destination;
     report.value = facility_.crosspoint(device, destination);
     const vrix_host::device* d = facility_.find(device);
-    if (d != nullptr && report.value != 0) report.text = d->entry(0, report.value).value_or("");
+    if (d != nullptr && report.value >= 1 && static_cast<std::size_t>(report.value) <= d->sources.size()) {
+        report.text = d->sources[static_cast<std::size_t>(report.value) - 1];
+    }
     return report;
 }
 
@@ -114,6 +116,10 @@ inline control_state* command_handler::control(context& c, panel_state& panel, s
     control_state* s = panel.find(id);
     if (s == nullptr) [[unlikely]] no_control(c, panel, id);
     return s;
+}
+
+void command_handler::not_a_command(context& c, const parsed_command& parsed) {
+    c.warn(parsed.known_verb ? "malformed command: " + parsed.problem : "unknown command");
 }
 
 void command_handler::no_panel(context& c, std::string_view id) {

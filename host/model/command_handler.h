@@ -66,7 +66,8 @@ private:
     // Inline: nearly every command looks up a panel and a control.
     inline panel_state* panel(context& c, std::string_view id);
     inline control_state* control(context& c, panel_state& panel, std::string_view id);
-    // The warnings of panel() and control(), kept out of their way.
+    // The warnings of handle(), panel() and control(), kept out of their way.
+    [[gnu::cold, gnu::noinline]] static void not_a_command(context& c, const parsed_command& parsed);
     [[gnu::cold, gnu::noinline]] static void no_panel(context& c, std::string_view id);
     [[gnu::cold, gnu::noinline]] static void no_control(context& c, const panel_state& panel, std::string_view id);
 
