@@ -32,6 +32,10 @@ struct command_handler::context {
         outcome.reply = std::move(text_);
         outcome.kind = reply_kind::fresh;
     }
+    void reply(std::string_view text_) {
+        outcome.reply.emplace(text_);
+        outcome.kind = reply_kind::fresh;
+    }
 };
 
 command_outcome command_handler::handle(std::string_view text) {
@@ -50,8 +54,8 @@ void command_handler::handle(std::string_view text, command_outcome& outcome) {
     context c{text, outcome};
     parsed_command& parsed = parsed_;
     parse_command(text, parsed);
-    if (!parsed.command) {
-        c.warn(parsed.known_verb ? "malformed command: " + parsed.problem : "unknown command");
+    if (!parsed.command) [[unlikely]] {
+        not_a_command(c, parsed);
         return;
     }
     std::visit([&](const auto& command) { run(c, command); }, *parsed.command);
@@ -72,7 +76,9 @@ router_report command_handler::report_of(int32_t device, int32_t destination) co
     report.index = destination;
     report.value = facility_.crosspoint(device, destination);
     const vrix_host::device* d = facility_.find(device);
-    if (d != nullptr && report.value != 0) report.text = d->entry(0, report.value).value_or("");
+    if (d != nullptr && report.value >= 1 && static_cast<std::size_t>(report.value) <= d->sources.size()) {
+        report.text = d->sources[static_cast<std::size_t>(report.value) - 1];
+    }
     return report;
 }
 
@@ -100,16 +106,28 @@ bool command_handler::destination_range(context& c, const device& router, int32_
     return true;
 }
 
-panel_state* command_handler::panel(context& c, std::string_view id) {
+inline panel_state* command_handler::panel(context& c, std::string_view id) {
     panel_state* p = panels_.find(id);
-    if (p == nullptr) c.warn("panel " + in_quotes(id) + " is not loaded");
+    if (p == nullptr) [[unlikely]] no_panel(c, id);
     return p;
 }
 
-control_state* command_handler::control(context& c, panel_state& panel, std::string_view id) {
+inline control_state* command_handler::control(context& c, panel_state& panel, std::string_view id) {
     control_state* s = panel.find(id);
-    if (s == nullptr) c.warn("panel " + in_quotes(panel.id) + " has no control " + in_quotes(id));
+    if (s == nullptr) [[unlikely]] no_control(c, panel, id);
     return s;
+}
+
+void command_handler::not_a_command(context& c, const parsed_command& parsed) {
+    c.warn(parsed.known_verb ? "malformed command: " + parsed.problem : "unknown command");
+}
+
+void command_handler::no_panel(context& c, std::string_view id) {
+    c.warn("panel " + in_quotes(id) + " is not loaded");
+}
+
+void command_handler::no_control(context& c, const panel_state& panel, std::string_view id) {
+    c.warn("panel " + in_quotes(panel.id) + " has no control " + in_quotes(id));
 }
 
 void command_handler::run(context& c, const commands::control_enable& command) {
@@ -169,7 +187,9 @@ void command_handler::run(context& c, const commands::router_name& command) {
         return;
     }
     // A number without an entry (0, which stands for none, among them) has the empty name.
-    c.reply(d->entry(command.kind, command.index).value_or(""));
+    const std::vector<std::string>& names = d->entries(command.kind);
+    const bool named = command.index >= 1 && static_cast<std::size_t>(command.index) <= names.size();
+    c.reply(named ? std::string_view(names[static_cast<std::size_t>(command.index) - 1]) : std::string_view());
 }
 
 void command_handler::run(context& c, const commands::router_poll& command) {
@@ -209,8 +229,7 @@ void command_handler::run(context& c, const commands::text_put& command) {
                " (known: text, pixmap, statesheet, select, enabled; alarm and value of alarm controls)");
         return;
     }
-    const std::string problem = target->set(*s, *p, command.value);
-    if (!problem.empty()) c.warn(problem);
+    if (!target->set(*s, *p, command.value, problem_)) c.warn(problem_);
 }
 
 void command_handler::run(context& c, const commands::text_get& command) {
@@ -227,7 +246,7 @@ void command_handler::run(context& c, const commands::text_get& command) {
             if (!all.empty()) all += '\n';
             all += std::string(property_name(p)) + "=" + s->get(p);
         }
-        c.reply(all);
+        c.reply(std::move(all));
         return;
     }
     const std::optional<property> p = property_named(command.property);
@@ -276,7 +295,7 @@ void command_handler::run(context& c, const commands::id_list& command) {
         if (!ids.empty()) ids += ',';
         ids += s.id();
     }
-    c.reply(ids);
+    c.reply(std::move(ids));
 }
 
 void command_handler::run(context& c, const commands::close_notice&) {

@@ -63,13 +63,19 @@ private:
 
     const device* router(context& c, int32_t number);
     bool destination_range(context& c, const device& router, int32_t first, int32_t last);
-    panel_state* panel(context& c, std::string_view id);
-    control_state* control(context& c, panel_state& panel, std::string_view id);
+    // Inline: nearly every command looks up a panel and a control.
+    inline panel_state* panel(context& c, std::string_view id);
+    inline control_state* control(context& c, panel_state& panel, std::string_view id);
+    // The warnings of handle(), panel() and control(), kept out of their way.
+    [[gnu::cold, gnu::noinline]] static void not_a_command(context& c, const parsed_command& parsed);
+    [[gnu::cold, gnu::noinline]] static void no_panel(context& c, std::string_view id);
+    [[gnu::cold, gnu::noinline]] static void no_control(context& c, const panel_state& panel, std::string_view id);
 
     facility& facility_;
     panel_model& panels_;
     timer_service& timers_;
     parsed_command parsed_;  // of the command being handled, refilled for each
+    std::string problem_;    // why a property could not be set, refilled for each
     // The destinations the script registered for, by router: flags indexed by destination
     // number (entry 0 unused), so that every crosspoint made asks a bit, not a tree.
     struct registration {

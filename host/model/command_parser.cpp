@@ -1,5 +1,6 @@
 #include "model/command_parser.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -47,21 +48,25 @@ public:
     bool number(int32_t& out, const char* what) {
         if (!ok()) return false;
         if (!space()) return fail("a space before ", what);
-        std::size_t end = position_;
-        const bool negative = end < text_.size() && text_[end] == '-';
-        if (negative) ++end;
-        const std::size_t digits = end;
+        const char* const begin = text_.data();
+        const char* const stop = begin + text_.size();
+        const char* at = begin + position_;
+        const bool negative = at < stop && *at == '-';
+        if (negative) ++at;
+        const char* const digits = at;
         // Past 2^31 the value only needs to be known as too large.
         constexpr uint64_t beyond = uint64_t{1} << 31;
         uint64_t value = 0;
-        while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') {
-            if (value <= beyond) value = value * 10 + static_cast<uint64_t>(text_[end] - '0');
-            ++end;
+        while (at < stop) {
+            const auto digit = static_cast<unsigned char>(*at - '0');
+            if (digit > 9) break;
+            if (value <= beyond) value = value * 10 + digit;
+            ++at;
         }
-        if (end == digits) return fail("a decimal number for ", what);
+        if (at == digits) return fail("a decimal number for ", what);
         if (value > (negative ? beyond : beyond - 1)) return fail("a 32-bit number for ", what);
         out = negative ? static_cast<int32_t>(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
-        position_ = end;
+        position_ = static_cast<std::size_t>(at - begin);
         return true;
     }
 
@@ -88,9 +93,10 @@ private:
 };
 
 // Each reader of a form below fills `out`: its command when the text is one, otherwise its
-// problem.
+// problem. None is inlined into parse_command, which then only dispatches on the verb and
+// saves no more registers than that needs.
 
-void control_enable(std::string_view text, bool enable, parsed_command& out) {
+[[gnu::noinline]] void control_enable(std::string_view text, bool enable, parsed_command& out) {
     command_reader r(text, out);
     commands::control_enable c;
     c.enable = enable;
@@ -99,7 +105,7 @@ void control_enable(std::string_view text, bool enable, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void panel_load(std::string_view text, bool show, parsed_command& out) {
+[[gnu::noinline]] void panel_load(std::string_view text, bool show, parsed_command& out) {
     command_reader r(text, out);
     commands::panel_load c;
     c.show = show;
@@ -121,7 +127,7 @@ void panel_load(std::string_view text, bool show, parsed_command& out) {
 // "RC device source destination ',extra' flag". The extra text may hold anything, quotes
 // and spaces included, so the quoted field is everything between the quote after the third
 // number and the last quote, which the flag follows.
-void crosspoint(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void crosspoint(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::crosspoint c;
     r.number(c.device, "the device");
@@ -150,14 +156,14 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
     r.number(z, c);
 }
 
-void router_name(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void router_name(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::router_name c;
     three_numbers(r, "the device", "the kind", "the index", c.device, c.kind, c.index);
     if (r.end()) out.command.emplace(c);
 }
 
-void router_poll(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void router_poll(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::router_poll c;
     three_numbers(r, "the device", "the first destination", "the last destination", c.device,
@@ -165,7 +171,7 @@ void router_poll(std::string_view text, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void router_register(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void router_register(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::router_register c;
     three_numbers(r, "the device", "the first destination", "the last destination", c.device,
@@ -181,7 +187,7 @@ void router_register(std::string_view text, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void timer(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void timer(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::timer c;
     r.number(c.id, "the timer id");
@@ -206,8 +212,30 @@ std::size_t last_field_gap(std::string_view text) {
     return std::string_view::npos;
 }
 
-// "TP 'assignment' 'panel' 'control'", read from the right.
-void text_put(std::string_view text, parsed_command& out) {
+// Where the last quote among the first `end` bytes of `b` is, plus one; 0 when there is none.
+// Reads eight bytes at a time from the end: a control id is found in a step or two.
+[[gnu::always_inline]] inline std::size_t after_last_quote(const char* b, std::size_t end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        constexpr uint64_t quotes = 0x2727272727272727ull;
+        while (end >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, b + end - 8, 8);
+            const uint64_t x = word ^ quotes;  // a zero byte where a quote is
+            // The high bit of each byte set exactly where x has a zero byte (no carry crosses
+            // bytes), so the highest set bit is the last quote.
+            const uint64_t zero = ~(((x & low7) + low7) | x | low7);
+            if (zero != 0) return end - 8 + static_cast<std::size_t>(63 - std::countl_zero(zero)) / 8 + 1;
+            end -= 8;
+        }
+    }
+    while (end > 0 && b[end - 1] != '\'') --end;
+    return end;
+}
+
+// "TP 'assignment' 'panel' 'control'", read from the right: the field gaps are found by
+// pattern, and whatever is not a text put is told why.
+[[gnu::noinline]] void text_put_in_full(std::string_view text, parsed_command& out) {
     if (text.size() < 5 || text[2] != ' ' || text[3] != '\'') {
         command_reader(text, out).fail("a space and ' opening the assignment");
         return;
@@ -219,26 +247,6 @@ void text_put(std::string_view text, parsed_command& out) {
         return;
     }
     const std::string_view body = text.substr(4, text.size() - 5);  // a' 'panel' 'control
-    // Nearly always the control and the panel hold no quote: then the last two quotes of the
-    // body end the gaps in front of them, and both are known to hold none.
-    const char* b = body.data();
-    std::size_t q = body.size();
-    while (q > 0 && b[q - 1] != '\'') --q;  // q: where the control begins
-    if (q >= 3 && b[q - 2] == ' ' && b[q - 3] == '\'') {
-        std::size_t p = q - 3;
-        while (p > 0 && b[p - 1] != '\'') --p;  // p: where the panel begins
-        if (p >= 3 && b[p - 2] == ' ' && b[p - 3] == '\'') {
-            const char* equals = static_cast<const char*>(std::memchr(b, '=', p - 3));
-            if (equals != nullptr) {
-                const auto property = static_cast<std::size_t>(equals - b);
-                out.command.emplace(commands::text_put{{b, property},
-                                                       {equals + 1, p - 3 - property - 1},
-                                                       {b + p, q - 3 - p},
-                                                       {b + q, body.size() - q}});
-                return;
-            }
-        }
-    }
     const std::size_t before_control = last_field_gap(body);
     if (before_control == std::string_view::npos) {
         out.problem = "expected the quoted assignment, panel and control, found fewer fields";
@@ -265,7 +273,32 @@ void text_put(std::string_view text, parsed_command& out) {
     out.command.emplace(commands::text_put{assignment.substr(0, equals), assignment.substr(equals + 1), panel, control});
 }
 
-void text_get(std::string_view text, parsed_command& out) {
+// "TP", first as nearly every text put is: the control and the panel hold no quote, so the
+// last two quotes of the body end the gaps in front of them. Any other text is read in full.
+[[gnu::noinline]] void text_put(std::string_view text, parsed_command& out) {
+    if (text.size() >= 5 && text[2] == ' ' && text[3] == '\'' && text.back() == '\'') {
+        const std::string_view body = text.substr(4, text.size() - 5);  // a' 'panel' 'control
+        const char* b = body.data();
+        const std::size_t q = after_last_quote(b, body.size());  // q: where the control begins
+        if (q >= 3 && b[q - 2] == ' ' && b[q - 3] == '\'') {
+            const std::size_t p = after_last_quote(b, q - 3);  // p: where the panel begins
+            if (p >= 3 && b[p - 2] == ' ' && b[p - 3] == '\'') {
+                const char* equals = static_cast<const char*>(std::memchr(b, '=', p - 3));
+                if (equals != nullptr) {
+                    const auto property = static_cast<std::size_t>(equals - b);
+                    out.command.emplace(commands::text_put{{b, property},
+                                                           {equals + 1, p - 3 - property - 1},
+                                                           {b + p, q - 3 - p},
+                                                           {b + q, body.size() - q}});
+                    return;
+                }
+            }
+        }
+    }
+    text_put_in_full(text, out);
+}
+
+[[gnu::noinline]] void text_get(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::text_get c;
     r.in_quotes(c.panel, "the panel id");
@@ -274,7 +307,7 @@ void text_get(std::string_view text, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void id_list(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void id_list(std::string_view text, parsed_command& out) {
     command_reader r(text, out);
     commands::id_list c;
     r.in_quotes(c.panel, "the panel id");
@@ -282,7 +315,7 @@ void id_list(std::string_view text, parsed_command& out) {
     if (r.end()) out.command.emplace(c);
 }
 
-void device_lookup(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void device_lookup(std::string_view text, parsed_command& out) {
     if (text.size() < 5 || text[2] != ' ' || text[3] != '\'') {
         command_reader(text, out).fail("a space and ' opening the device name");
         return;
@@ -296,7 +329,7 @@ void device_lookup(std::string_view text, parsed_command& out) {
     out.command.emplace(commands::device_lookup{text.substr(4, text.size() - 5)});
 }
 
-void close_notice(std::string_view text, parsed_command& out) {
+[[gnu::noinline]] void close_notice(std::string_view text, parsed_command& out) {
     if (text.size() != 2) {
         command_reader(text, out).fail("the end of the command");
         return;

@@ -22,33 +22,6 @@ const char* property_name(property p) {
     return "text";
 }
 
-std::optional<property> property_named(std::string_view name) {
-    // Told apart by length first: every command that sets a property names one.
-    // Within a case the length is known: the compare is one of a few bytes.
-    auto is = [&](const auto& known) { return std::memcmp(name.data(), known, sizeof known - 1) == 0; };
-    switch (name.size()) {
-    case 4:
-        if (is("text")) return property::text;
-        break;
-    case 5:
-        if (is("alarm")) return property::alarm;
-        if (is("value")) return property::value;
-        break;
-    case 6:
-        if (is("pixmap")) return property::pixmap;
-        if (is("select")) return property::select;
-        break;
-    case 7:
-        if (is("enabled")) return property::enabled;
-        break;
-    case 10:
-        if (is("statesheet")) return property::statesheet;
-        break;
-    default: break;
-    }
-    return std::nullopt;
-}
-
 bool control_state::has(property p) const {
     switch (p) {
     case property::select: return type() == control_type::list;
@@ -73,45 +46,14 @@ std::string control_state::get(property p) const {
 
 namespace {
 
-// Eight bytes at a time, each word mixed in with a multiply, the last word read so that it
-// ends with the id (overlapping the one before); shorter ids are read as a four-byte word at
-// each end, or byte by byte below four. The length goes in first.
-std::size_t id_hash(std::string_view id) {
-    constexpr uint64_t mix = 0x9E3779B97F4A7C15ull;
-    const char* p = id.data();
-    const std::size_t n = id.size();
-    uint64_t h = (n + 1) * mix;
-    auto take = [&](uint64_t word) {
-        h = (h ^ word) * mix;
-        h ^= h >> 29;
-    };
-    if (n >= 8) {
-        uint64_t word = 0;
-        for (std::size_t at = 0; at + 8 < n; at += 8) {
-            std::memcpy(&word, p + at, 8);
-            take(word);
-        }
-        std::memcpy(&word, p + n - 8, 8);
-        take(word);
-    } else if (n >= 4) {
-        uint32_t first = 0;
-        uint32_t last = 0;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&last, p + n - 4, 4);
-        take(static_cast<uint64_t>(first) << 32 | last);
-    } else if (n > 0) {
-        take(static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16 |
-             static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 | static_cast<unsigned char>(p[n - 1]));
-    }
-    return static_cast<std::size_t>(h ^ (h >> 32));
-}
-
-std::vector<uint32_t> index_of(const std::vector<control_state>& controls) {
+// Positions + 1 of `count` ids by their hash, as panel_state keeps its indexes.
+template <typename IdAt>
+std::vector<uint32_t> index_of(std::size_t count, IdAt id_at) {
     std::size_t length = 8;
-    while (length < 2 * controls.size()) length *= 2;
+    while (length < 2 * count) length *= 2;
     std::vector<uint32_t> index(length, 0);
-    for (std::size_t position = 0; position < controls.size(); ++position) {
-        std::size_t slot = id_hash(controls[position].id()) & (length - 1);
+    for (std::size_t position = 0; position < count; ++position) {
+        std::size_t slot = panel_ids::hash(id_at(position)) & (length - 1);
         while (index[slot] != 0) slot = (slot + 1) & (length - 1);
         index[slot] = static_cast<uint32_t>(position + 1);
     }
@@ -120,56 +62,55 @@ std::vector<uint32_t> index_of(const std::vector<control_state>& controls) {
 
 }  // namespace
 
-const control_state* panel_state::find(std::string_view control) const {
-    if (control_index.empty()) {
-        for (const control_state& c : controls) {
-            if (c.id() == control) return &c;
-        }
-        return nullptr;
+bool panel_state::has_statesheet(std::string_view name) const {
+    if (statesheet_index.empty()) return definition->statesheets.find(name) != definition->statesheets.end();
+    const std::size_t mask = statesheet_index.size() - 1;
+    for (std::size_t slot = panel_ids::hash(name) & mask; statesheet_index[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t position = statesheet_index[slot] - 1;
+        if (position < statesheet_names.size() && panel_ids::same(*statesheet_names[position], name)) return true;
     }
-    const std::size_t mask = control_index.size() - 1;
-    for (std::size_t slot = id_hash(control) & mask; control_index[slot] != 0; slot = (slot + 1) & mask) {
-        const std::size_t position = control_index[slot] - 1;
-        if (position < controls.size() && controls[position].id() == control) return &controls[position];
-    }
-    return nullptr;
+    return false;
 }
 
-control_state* panel_state::find(std::string_view control) {
-    return const_cast<control_state*>(static_cast<const panel_state&>(*this).find(control));
-}
-
-std::string panel_state::set(control_state& control, property p, std::string_view value) const {
+bool panel_state::set_checked(control_state& control, property p, std::string_view value, std::string& problem) const {
+    const auto take = put_text;
+    auto refuse = [&](std::string why) {
+        problem = std::move(why);
+        return false;
+    };
     switch (p) {
     case property::text:
-        control.text = value;
-        return {};
+        take(control.text, value);
+        return true;
     case property::pixmap:
         if (!value.empty() && !definition->has_image(value)) {
-            return "image " + in_quotes(value) + " is not among the images of panel " + in_quotes(id);
+            return refuse("image " + in_quotes(value) + " is not among the images of panel " + in_quotes(id));
         }
-        control.pixmap = value;
-        return {};
+        take(control.pixmap, value);
+        return true;
     case property::statesheet:
-        if (!value.empty() && definition->statesheets.find(value) == definition->statesheets.end()) {
-            return "statesheet " + in_quotes(value) + " is not among the statesheets of panel " + in_quotes(id);
+        // A control's statesheet is always one of the panel's (the layout's are checked when it
+        // is read) or none: the value it already has needs no look-up.
+        if (panel_ids::same(control.statesheet, value)) return true;
+        if (!value.empty() && !has_statesheet(value)) {
+            return refuse("statesheet " + in_quotes(value) + " is not among the statesheets of panel " + in_quotes(id));
         }
-        control.statesheet = value;
-        return {};
+        take(control.statesheet, value);
+        return true;
     case property::select: {
         if (control.type() != control_type::list) {
-            return "control " + in_quotes(control.id()) + " is a " + control_type_name(control.type()) +
-                   " and has no selection";
+            return refuse("control " + in_quotes(control.id()) + " is a " + control_type_name(control.type()) +
+                          " and has no selection");
         }
         int32_t row = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), row);
         if (error != std::errc() || end != value.data() + value.size() ||
             (row != -1 && (row < 1 || static_cast<std::size_t>(row) > control.rows.size()))) {
-            return "select=" + escaped(value) + " is neither -1 nor a row of " + in_quotes(control.id()) +
-                   " (1 to " + std::to_string(control.rows.size()) + ")";
+            return refuse("select=" + escaped(value) + " is neither -1 nor a row of " + in_quotes(control.id()) +
+                          " (1 to " + std::to_string(control.rows.size()) + ")");
         }
         control.select = row;
-        return {};
+        return true;
     }
     case property::enabled:
         if (value == "1" || value == "true") {
@@ -177,29 +118,29 @@ std::string panel_state::set(control_state& control, property p, std::string_vie
         } else if (value == "0" || value == "false") {
             control.enabled = false;
         } else {
-            return "enabled=" + escaped(value) + " is neither 1 nor 0";
+            return refuse("enabled=" + escaped(value) + " is neither 1 nor 0");
         }
-        return {};
+        return true;
     case property::alarm:
     case property::value: {
         if (control.type() != control_type::alarm) {
-            return "control " + in_quotes(control.id()) + " is a " + control_type_name(control.type()) +
-                   " and has no " + property_name(p) + " (only alarm controls have one)";
+            return refuse("control " + in_quotes(control.id()) + " is a " + control_type_name(control.type()) +
+                          " and has no " + property_name(p) + " (only alarm controls have one)");
         }
         if (p == property::alarm) {
-            control.alarm = value;
-            return {};
+            take(control.alarm, value);
+            return true;
         }
         int32_t state = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), state);
         if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
-            return "value=" + escaped(value) + " is not a state (a decimal integer, -2147483648 to 2147483647)";
+            return refuse("value=" + escaped(value) + " is not a state (a decimal integer, -2147483648 to 2147483647)");
         }
         control.value = state;
-        return {};
+        return true;
     }
     }
-    return "unknown property";
+    return refuse("unknown property");
 }
 
 std::shared_ptr<const layout> panel_model::layout_for(const std::filesystem::path& file) {
@@ -255,7 +196,11 @@ void panel_model::load(std::string_view id, const std::filesystem::path& file, c
         }
         panel.controls.push_back(std::move(state));
     }
-    panel.control_index = index_of(panel.controls);
+    panel.control_index =
+        index_of(panel.controls.size(), [&](std::size_t at) -> const std::string& { return panel.controls[at].id(); });
+    for (const auto& [name, style] : definition->statesheets) panel.statesheet_names.push_back(&name);
+    panel.statesheet_index = index_of(panel.statesheet_names.size(),
+                                      [&](std::size_t at) -> const std::string& { return *panel.statesheet_names[at]; });
     for (panel_state& existing : panels_) {
         if (existing.id == id) {
             existing = std::move(panel);
@@ -272,20 +217,6 @@ std::vector<std::string> panel_model::load_all(const std::filesystem::path& file
         ids.push_back(p.id);
     }
     return ids;
-}
-
-panel_state* panel_model::find(std::string_view panel) {
-    for (panel_state& p : panels_) {
-        if (p.id == panel) return &p;
-    }
-    return nullptr;
-}
-
-const panel_state* panel_model::find(std::string_view panel) const {
-    for (const panel_state& p : panels_) {
-        if (p.id == panel) return &p;
-    }
-    return nullptr;
 }
 
 }  // namespace vrix_host

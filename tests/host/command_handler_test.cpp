@@ -64,6 +64,35 @@ TEST_F(command_handler_test, a_refused_property_leaves_the_model_as_it_was) {
     EXPECT_EQ(control("Button").statesheet, "Hi");
 }
 
+// A text or statesheet sent again, or one of the same length as before, leaves exactly that
+// value; after a shorter one a longer one is whole again.
+TEST_F(command_handler_test, a_property_sent_again_or_replaced_keeps_exactly_the_value_sent) {
+    const struct {
+        const char* command;
+        const char* text;
+        const char* statesheet;
+    } steps[] = {
+        {"TP 'statesheet=Hi' '1' 'Button'", "Press me", "Hi"},
+        {"TP 'statesheet=Lo' '1' 'Button'", "Press me", "Lo"},
+        {"TP 'statesheet=Lo' '1' 'Button'", "Press me", "Lo"},
+        {"TP 'statesheet=' '1' 'Button'", "Press me", ""},
+        {"TP 'text=CAM 12' '1' 'Button'", "CAM 12", ""},
+        {"TP 'text=CAM 12' '1' 'Button'", "CAM 12", ""},
+        {"TP 'text=MIC 34' '1' 'Button'", "MIC 34", ""},
+        {"TP 'text=X' '1' 'Button'", "X", ""},
+        {"TP 'text=a longer text than any before it' '1' 'Button'", "a longer text than any before it", ""},
+        {"TP 'text=' '1' 'Button'", "", ""},
+    };
+    for (const auto& step : steps) {
+        ok(step.command);
+        EXPECT_EQ(control("Button").text, step.text) << step.command;
+        EXPECT_EQ(control("Button").statesheet, step.statesheet) << step.command;
+    }
+    const command_outcome refused = handler.handle("TP 'statesheet=Nope' '1' 'Button'");
+    EXPECT_EQ(refused.warnings.size(), 1u);
+    EXPECT_EQ(control("Button").statesheet, "");
+}
+
 TEST_F(command_handler_test, enable_and_disable) {
     ok("CD '1' 'Button'");
     EXPECT_FALSE(control("Button").enabled);

@@ -99,6 +99,28 @@ TEST(command_parser, reads_every_form_of_the_protocol) {
     }
 }
 
+// The fields of "TP" are found from the right a word at a time: ids and values of every length
+// around the word size, with quotes in the value at its ends, give the fields as written.
+TEST(command_parser, finds_the_text_put_fields_whatever_their_lengths) {
+    // '&' is one bit off the quote: right behind a quote it must not be taken for one.
+    const std::string letters = "&BCDEFGHIJKLMNOPQRSTUVWXYZabcdef";
+    for (std::size_t control = 0; control <= 25; ++control) {
+        for (std::size_t panel : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                  std::size_t{17}}) {
+            for (const std::string value : {"", "'", "x'", "'&", "it's a 'quote' here", "a' '&b"}) {
+                const std::string control_id = letters.substr(0, control);
+                const std::string panel_id = letters.substr(0, panel);
+                const std::string text = "TP 'text=" + value + "' '" + panel_id + "' '" + control_id + "'";
+                const parsed_command parsed = parse_command(text);
+                ASSERT_TRUE(parsed.command.has_value()) << text << ": " << parsed.problem;
+                EXPECT_EQ(shape(*parsed.command),
+                          "put property=text value=" + value + " panel=" + panel_id + " control=" + control_id)
+                    << text;
+            }
+        }
+    }
+}
+
 TEST(command_parser, refuses_texts_that_are_not_commands_and_says_why) {
     const struct {
         const char* text;
