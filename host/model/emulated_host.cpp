@@ -229,7 +229,10 @@ void* emulated_host::command(const void* data) {
     // The command's event holds the one copy of its text the host makes: the last command of
     // the call, for messages, until the next.
     trace_event& event = command_event_;
-    event.text.assign(text);
+    // Cleared and appended rather than assigned: the text never overlaps the event's own, and
+    // appending into the capacity the event keeps is a bare copy.
+    event.text.clear();
+    event.text.append(text);
     has_last_command_ = true;
     const std::string_view command = event.text;
     command_outcome& outcome = outcome_;
