@@ -41,7 +41,7 @@ uint32_t ledger::record(std::string_view text, std::string_view command, state n
     }
     // A record the table still had at this address would be one whose block was freed
     // without forgetting it, which never happens; its slot goes, not the new block.
-    const uint32_t stale = slot_of_.find(block);
+    const uint32_t stale = slot_of(block);
     if (stale != address_map::none) {
         records_[stale] = reply_record{};
         free_slots_.push_back(stale);
@@ -116,7 +116,7 @@ std::string_view ledger::hand_back(const void* buffer, const ledger_context& con
         ++null_hand_backs_;
         return {};
     }
-    const uint32_t slot = slot_of_.find(buffer);
+    const uint32_t slot = slot_of(buffer);
     if (slot == address_map::none) {
         breach("the script handed back " + address_text(buffer) + ", which the host never gave it (" +
                context.text() + ")");
@@ -154,10 +154,11 @@ std::string_view ledger::hand_back(const void* buffer, const ledger_context& con
 void ledger::forget(uint32_t slot) {
     reply_record& r = records_[slot];
     if (r.awaiting_given) --awaiting_given_;
-    slot_of_.erase(r.block);
     if (r.block_size == pooledBlockSize) {
+        slot_of_.put(r.block, spareBlock);
         spare_blocks_.push_back(r.block);
     } else {
+        slot_of_.erase(r.block);
         std::free(r.block);
     }
     r = reply_record{};

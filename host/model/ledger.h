@@ -76,7 +76,7 @@ public:
     std::string_view hand_back(const void* buffer, const ledger_context& context);
 
     // Whether `buffer` is a reply the host gave (held, handed back or kept).
-    bool gave(const void* buffer) const { return slot_of_.find(buffer) != address_map::none; }
+    bool gave(const void* buffer) const { return slot_of(buffer) != address_map::none; }
 
     // The script sent `command` after "AS".
     void command_after_close(std::string_view command, const ledger_context& context);
@@ -127,15 +127,24 @@ private:
         uint64_t number = 0;
     };
 
+    // The slot of the record of `buffer`, or address_map::none.
+    uint32_t slot_of(const void* buffer) const {
+        const uint32_t slot = slot_of_.find(buffer);
+        return slot == spareBlock ? address_map::none : slot;
+    }
     uint32_t record(std::string_view text, std::string_view command, state now);
     reply_record* live(record_ref ref);
     void forget_oldest_released();
     void forget(uint32_t slot);
 
     std::vector<reply_record> records_;
+    // What slot_of_ holds for a spare block: a spare block stays in the map, so that giving
+    // it again overwrites its entry instead of removing it and adding it anew.
+    static constexpr uint32_t spareBlock = address_map::none - 1;
+
     std::vector<char*> spare_blocks_;  // of pooledBlockSize bytes, from forgotten replies
     std::vector<uint32_t> free_slots_;
-    address_map slot_of_;                     // block -> slot in records_
+    address_map slot_of_;                     // block -> slot in records_, or spareBlock
     std::vector<record_ref> released_order_;
     std::vector<record_ref> kept_order_;
     std::vector<record_ref> given_in_call_;  // fresh replies of this call with a deferred context
