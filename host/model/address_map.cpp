@@ -2,23 +2,6 @@
 
 namespace vrix_host {
 
-void address_map::put(const void* key, uint32_t value) {
-    if ((size_ + 1) * 2 > entries_.size()) grow();
-    const std::size_t mask = entries_.size() - 1;
-    for (std::size_t i = home(key);; i = (i + 1) & mask) {
-        entry& e = entries_[i];
-        if (e.key == key) {
-            e.value = value;
-            return;
-        }
-        if (e.key == nullptr) {
-            e = entry{key, value};
-            ++size_;
-            return;
-        }
-    }
-}
-
 bool address_map::erase(const void* key) {
     if (size_ == 0 || key == nullptr) return false;
     const std::size_t mask = entries_.size() - 1;

@@ -14,7 +14,7 @@ class address_map {
 public:
     static constexpr uint32_t none = UINT32_MAX;
 
-    // The value of `key`, or none. Inline: the ledger looks up a buffer for every reply.
+    // The value of `key`, or none. Inline, as put: the ledger looks up buffers for every reply.
     uint32_t find(const void* key) const {
         if (size_ == 0 || key == nullptr) return none;
         const std::size_t mask = entries_.size() - 1;
@@ -25,7 +25,22 @@ public:
         }
     }
     // Sets the value of `key` (not null), adding it if it is not there.
-    void put(const void* key, uint32_t value);
+    void put(const void* key, uint32_t value) {
+        if ((size_ + 1) * 2 > entries_.size()) grow();
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t i = home(key);; i = (i + 1) & mask) {
+            entry& e = entries_[i];
+            if (e.key == key) {
+                e.value = value;
+                return;
+            }
+            if (e.key == nullptr) {
+                e = entry{key, value};
+                ++size_;
+                return;
+            }
+        }
+    }
     // Removes `key`; false when it was not there.
     bool erase(const void* key);
 

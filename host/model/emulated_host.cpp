@@ -1,6 +1,7 @@
 #include "model/emulated_host.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,12 @@
 namespace vrix_host {
 
 namespace {
+
+void append_number(std::string& text, int32_t number) {
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 #if defined(VRIX_HOST_DEBUG_OUTPUT)
 // The script's debug lines reach the host through the debugger output's receiver.
@@ -587,8 +594,21 @@ action_result emulated_host::route(int32_t device, int32_t source, int32_t desti
         out_of("destination", destination, router->destinations.size());
         return {action_result::outcome::unknown, "router " + in_quotes(router->name) + " has " + wrong};
     }
-    emit(trace_kind::note, "outside the panel: router " + in_quotes(router->name) + " routes source " +
-                                 std::to_string(source) + " to destination " + std::to_string(destination));
+    if (trace_.wants(trace_kind::note)) {
+        // Worded into the event kept for the host's notes: one text, which keeps its capacity.
+        trace_event& event = note_event_;
+        event.kind = trace_kind::note;
+        event.text.clear();
+        event.text += "outside the panel: router '";
+        append_escaped(event.text, router->name);
+        event.text += "' routes source ";
+        append_number(event.text, source);
+        event.text += " to destination ";
+        append_number(event.text, destination);
+        emit(event);
+    } else {
+        ++trace_events_;  // left out, but an event of the trace all the same
+    }
     if (handler_.registered(device, destination)) deliver(handler_.report_of(device, destination));
     return {};
 }

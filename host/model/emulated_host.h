@@ -232,6 +232,7 @@ private:
     trace_event command_event_;
     trace_event notification_event_;
     trace_event hand_back_event_;
+    trace_event note_event_;  // the host's notes of changes from outside the panel
     command_outcome outcome_;  // of the command being handled, refilled for each
     std::string event_command_;  // the command of the control event being delivered, cut in place
     int64_t max_ticks_per_wait_ = timer_service::maxTicksPerAdvance;
