@@ -359,7 +359,8 @@ void emulated_host::deliver_now(const notification& n) {
     if (const auto* e = std::get_if<control_event>(&n)) {
         // Cut in the host's own copy of the command, which keeps its capacity: nothing is
         // allocated per event.
-        event_command_.assign(e->command);
+        event_command_.clear();
+        event_command_.append(e->command);
         const dottedCommandRecord command(event_command_.data(), dottedCommandRecord::inPlace{});
         controlEventRecord record{};
         record.panel = e->panel.c_str();

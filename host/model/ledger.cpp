@@ -92,23 +92,17 @@ const char* ledger::kept_reply(std::string_view text, std::string_view command) 
     return block;
 }
 
-void ledger::call_ended(const ledger_context& when) {
-    if (given_in_call_.empty()) return;
-    // Nearly always the script has handed back every reply of the call by its end: then
-    // nothing is worded.
-    if (awaiting_given_ > 0) {
-        std::shared_ptr<const std::string> worded;
-        for (const record_ref ref : given_in_call_) {
-            reply_record* r = live(ref);
-            if (r == nullptr || !r->awaiting_given) continue;
-            r->awaiting_given = false;
-            --awaiting_given_;
-            if (r->now != state::held || r->given) continue;
-            if (!worded) worded = std::make_shared<const std::string>(when.text());
-            r->given = worded;
-        }
+void ledger::word_given(const ledger_context& when) {
+    std::shared_ptr<const std::string> worded;
+    for (const record_ref ref : given_in_call_) {
+        reply_record* r = live(ref);
+        if (r == nullptr || !r->awaiting_given) continue;
+        r->awaiting_given = false;
+        --awaiting_given_;
+        if (r->now != state::held || r->given) continue;
+        if (!worded) worded = std::make_shared<const std::string>(when.text());
+        r->given = worded;
     }
-    given_in_call_.clear();
 }
 
 std::string_view ledger::hand_back(const void* buffer, const ledger_context& context) {

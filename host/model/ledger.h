@@ -68,7 +68,12 @@ public:
     const char* kept_reply(std::string_view text, std::string_view command);
     // A call of the script has ended: the replies given in it with a deferred context that it
     // still holds get `when`, worded once.
-    void call_ended(const ledger_context& when);
+    void call_ended(const ledger_context& when) {
+        // Nearly always the script has handed back every reply of the call by its end: then
+        // nothing is worded.
+        if (awaiting_given_ > 0 && !given_in_call_.empty()) word_given(when);
+        given_in_call_.clear();
+    }
 
     // The script hands `buffer` back (CB_RELEASE). Returns the command whose reply it was, or
     // the empty text (also for null, which is counted and otherwise ignored), valid until the
@@ -133,6 +138,8 @@ private:
         return slot == spareBlock ? address_map::none : slot;
     }
     uint32_t record(std::string_view text, std::string_view command, state now);
+    // call_ended for the replies of the call still held: each gets `when`.
+    void word_given(const ledger_context& when);
     reply_record* live(record_ref ref);
     void forget_oldest_released();
     void forget(uint32_t slot);

@@ -60,7 +60,8 @@ public:
                 begin_record(std::span<const step>(scenario_.steps).subspan(i + 1));
                 // One event refilled for every step: its texts keep their capacity.
                 marker_.kind = trace_kind::step;
-                marker_.text.assign(s.text);
+                marker_.text.clear();
+                marker_.text.append(s.text);
                 // "file:" stays; the line's digits are written after it.
                 if (marker_.origin.empty()) marker_.origin = scenario_.file + ':';
                 marker_.origin.resize(scenario_.file.size() + 1);
