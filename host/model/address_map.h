@@ -25,19 +25,22 @@ public:
         }
     }
     // Sets the value of `key` (not null), adding it if it is not there.
-    void put(const void* key, uint32_t value) {
+    void put(const void* key, uint32_t value) { exchange(key, value); }
+    // The same, in the same one look-up: returns the value `key` had, or none.
+    uint32_t exchange(const void* key, uint32_t value) {
         if ((size_ + 1) * 2 > entries_.size()) grow();
         const std::size_t mask = entries_.size() - 1;
         for (std::size_t i = home(key);; i = (i + 1) & mask) {
             entry& e = entries_[i];
             if (e.key == key) {
+                const uint32_t had = e.value;
                 e.value = value;
-                return;
+                return had;
             }
             if (e.key == nullptr) {
                 e = entry{key, value};
                 ++size_;
-                return;
+                return none;
             }
         }
     }

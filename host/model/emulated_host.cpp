@@ -247,20 +247,28 @@ void* emulated_host::command(const void* data) {
     if (outcome.reply && rewriter_) outcome.reply = rewriter_(command, *outcome.reply);
 
     void* reply = nullptr;
-    event.kind = trace_kind::command;
-    event.reply_type = reply_kind::none;
     if (outcome.reply) {
         if (outcome.kind == reply_kind::kept) {
             reply = const_cast<char*>(ledger_.kept_reply(*outcome.reply, command));
         } else {
             reply = ledger_.fresh_reply(*outcome.reply, command, [this] { return activity(); });
         }
-        event.reply = std::move(outcome.reply);
-        event.reply_type = outcome.kind;
-    } else {
-        event.reply.reset();
     }
-    emit(event);
+    // The reply goes into the event only for a sink that reads commands; the text stays in
+    // the event either way, as the last command.
+    if (trace_.wants(trace_kind::command)) {
+        event.kind = trace_kind::command;
+        event.reply_type = reply_kind::none;
+        if (outcome.reply) {
+            event.reply = std::move(outcome.reply);
+            event.reply_type = outcome.kind;
+        } else {
+            event.reply.reset();
+        }
+        emit(event);
+    } else {
+        ++trace_events_;  // left out, but an event of the trace all the same
+    }
     for (std::string& warning : outcome.warnings) warn(std::move(warning));
     if (outcome.input_failure) {
         warn(in_quotes(command) + ": " + outcome.input_failure->what());

@@ -40,9 +40,10 @@ uint32_t ledger::record(std::string_view text, std::string_view command, state n
         records_.emplace_back();
     }
     // A record the table still had at this address would be one whose block was freed
-    // without forgetting it, which never happens; its slot goes, not the new block.
-    const uint32_t stale = slot_of(block);
-    if (stale != address_map::none) {
+    // without forgetting it, which never happens; its slot goes, not the new block. (A spare
+    // block's entry is simply overwritten.)
+    const uint32_t stale = slot_of_.exchange(block, slot);
+    if (stale != address_map::none && stale != spareBlock) {
         records_[stale] = reply_record{};
         free_slots_.push_back(stale);
     }
@@ -54,7 +55,6 @@ uint32_t ledger::record(std::string_view text, std::string_view command, state n
                                   ++numbered_,
                                   block,
                                   nullptr};
-    slot_of_.put(block, slot);
     return slot;
 }
 
