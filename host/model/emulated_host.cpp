@@ -340,11 +340,9 @@ void emulated_host::deliver(const notification& n) {
 }
 
 void emulated_host::drain() {
-    while (script_ != nullptr) {
-        std::optional<notification> next = queue_.pop();
-        if (!next) break;
-        deliver_now(*next);
-    }
+    if (queue_.empty()) return;  // after nearly every notification
+    notification next;
+    while (script_ != nullptr && queue_.pop(next)) deliver_now(next);
 }
 
 void emulated_host::deliver_now(const notification& n) {
