@@ -67,8 +67,8 @@ void board_feed::script_returned() {
 }
 
 void board_feed::command_received(std::string_view text) {
-    board_.last_command.set(text);
     ++board_.counts.commands;
+    board_.last_command.set(text);
 }
 
 void board_feed::record(const trace_event&) {
