@@ -213,11 +213,13 @@ void* emulated_host::callback(void* data, int32_t reason) {
     switch (reason) {
     case CB_COMMAND: return command(data);
     case CB_RELEASE: hand_back(data); return nullptr;
-    default:
-        warn("the script called the host with reason " + std::to_string(reason) +
-             ", which the host does not answer (" + context() + ")");
-        return nullptr;
+    default: unanswered(reason); return nullptr;
     }
+}
+
+void emulated_host::unanswered(int32_t reason) {
+    warn("the script called the host with reason " + std::to_string(reason) + ", which the host does not answer (" +
+         context() + ")");
 }
 
 void* emulated_host::command(const void* data) {

@@ -181,6 +181,9 @@ private:
     void emit(trace_event& event);
     void emit(trace_kind kind, std::string text);
     void* command(const void* data);
+    // The warning for a call of the host with a reason it does not answer: worded apart from
+    // callback(), which every command passes through.
+    void unanswered(int32_t reason);
     void hand_back(const void* data);
     void warn(std::string message);
     void breach(std::string message);
