@@ -224,15 +224,13 @@ void emulated_host::unanswered(int32_t reason) {
 
 void* emulated_host::command(const void* data) {
     if (data == nullptr) {
-        warn("the script sent a command without text (null) (" + context() + ")");
+        command_without_text();
         return nullptr;
     }
     const std::string_view text(static_cast<const char*>(data));
     if (observer_ != nullptr) observer_->command_received(text);
     if (closed_) {
-        emit(trace_kind::command, std::string(text));
-        ledger_.command_after_close(text, [this] { return activity(); });
-        trace_new_breaches();
+        command_after_close(text);
         return nullptr;
     }
     // The command's event holds the one copy of its text the host makes: the last command of
@@ -271,6 +269,25 @@ void* emulated_host::command(const void* data) {
     } else {
         ++trace_events_;  // left out, but an event of the trace all the same
     }
+    // What a command causes besides its reply is rare next to the commands themselves.
+    if (!outcome.warnings.empty() || outcome.input_failure || !outcome.reports.empty() || outcome.closes) {
+        after_command(command);
+    }
+    return reply;
+}
+
+void emulated_host::command_without_text() {
+    warn("the script sent a command without text (null) (" + context() + ")");
+}
+
+void emulated_host::command_after_close(std::string_view text) {
+    emit(trace_kind::command, std::string(text));
+    ledger_.command_after_close(text, [this] { return activity(); });
+    trace_new_breaches();
+}
+
+void emulated_host::after_command(std::string_view command) {
+    command_outcome& outcome = outcome_;
     for (std::string& warning : outcome.warnings) warn(std::move(warning));
     if (outcome.input_failure) {
         warn(in_quotes(command) + ": " + outcome.input_failure->what());
@@ -290,7 +307,6 @@ void* emulated_host::command(const void* data) {
                  "); the host takes no more commands from it");
         }
     }
-    return reply;
 }
 
 void emulated_host::hand_back(const void* data) {

@@ -181,6 +181,12 @@ private:
     void emit(trace_event& event);
     void emit(trace_kind kind, std::string text);
     void* command(const void* data);
+    // The rarer parts of a command, apart from command() so that it stays lean: a command
+    // without text, one after "AS", and what a command caused besides its reply (warnings, a
+    // layout that cannot be used, router reports to queue, "AS").
+    void command_without_text();
+    void command_after_close(std::string_view text);
+    void after_command(std::string_view command);
     // The warning for a call of the host with a reason it does not answer: worded apart from
     // callback(), which every command passes through.
     void unanswered(int32_t reason);
