@@ -111,38 +111,39 @@ std::string_view ledger::hand_back(const void* buffer, const ledger_context& con
         return {};
     }
     const uint32_t slot = slot_of(buffer);
+    if (slot == address_map::none || records_[slot].now != state::held) return refused_hand_back(buffer, slot, context);
+    reply_record& r = records_[slot];
+    r.now = state::handed_back;
+    if (r.awaiting_given) {
+        r.awaiting_given = false;
+        --awaiting_given_;
+    }
+    ++handed_back_;
+    released_order_.push_back({slot, r.number});
+    if (released_order_.size() > keptReleased) {
+        // The command stays readable for the caller: the buffer just handed back is the
+        // newest, and only the older half is forgotten.
+        forget_oldest_released();
+    }
+    return r.command();
+}
+
+std::string_view ledger::refused_hand_back(const void* buffer, uint32_t slot, const ledger_context& context) {
     if (slot == address_map::none) {
         breach("the script handed back " + address_text(buffer) + ", which the host never gave it (" +
                context.text() + ")");
         return {};
     }
-    reply_record& r = records_[slot];
-    switch (r.now) {
-    case state::kept:
+    const reply_record& r = records_[slot];
+    if (r.now == state::kept) {
         breach("the script handed back the reply to " + in_quotes(r.command()) +
                ", a text the host keeps: a reply the script only tests for null is never handed back (" +
                context.text() + ")");
-        return r.command();
-    case state::handed_back:
+    } else {
         breach("the script handed back the reply to " + in_quotes(r.command()) + " a second time (" +
                context.text() + ")");
-        return r.command();
-    case state::held:
-        r.now = state::handed_back;
-        if (r.awaiting_given) {
-            r.awaiting_given = false;
-            --awaiting_given_;
-        }
-        ++handed_back_;
-        released_order_.push_back({slot, r.number});
-        if (released_order_.size() > keptReleased) {
-            // The command stays readable for the caller: the buffer just handed back is the
-            // newest, and only the older half is forgotten.
-            forget_oldest_released();
-        }
-        return r.command();
     }
-    return {};
+    return r.command();
 }
 
 void ledger::forget(uint32_t slot) {

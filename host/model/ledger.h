@@ -138,6 +138,9 @@ private:
         return slot == spareBlock ? address_map::none : slot;
     }
     uint32_t record(std::string_view text, std::string_view command, state now);
+    // hand_back of a buffer the host never gave (slot none), of a kept text or of a reply
+    // handed back before: the breach, worded apart from the hand-back of a held reply.
+    std::string_view refused_hand_back(const void* buffer, uint32_t slot, const ledger_context& context);
     // call_ended for the replies of the call still held: each gets `when`.
     void word_given(const ledger_context& when);
     reply_record* live(record_ref ref);
