@@ -2,40 +2,6 @@
 
 namespace vrix_host {
 
-std::size_t address_map::home(const void* key) const {
-    // Fibonacci hashing: the multiply spreads the low bits that aligned addresses share over
-    // the top bits, which pick the slot.
-    const auto bits = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(key));
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_);
-}
-
-uint32_t address_map::find(const void* key) const {
-    if (size_ == 0 || key == nullptr) return none;
-    const std::size_t mask = entries_.size() - 1;
-    for (std::size_t i = home(key);; i = (i + 1) & mask) {
-        const entry& e = entries_[i];
-        if (e.key == key) return e.value;
-        if (e.key == nullptr) return none;
-    }
-}
-
-void address_map::put(const void* key, uint32_t value) {
-    if ((size_ + 1) * 2 > entries_.size()) grow();
-    const std::size_t mask = entries_.size() - 1;
-    for (std::size_t i = home(key);; i = (i + 1) & mask) {
-        entry& e = entries_[i];
-        if (e.key == key) {
-            e.value = value;
-            return;
-        }
-        if (e.key == nullptr) {
-            e = entry{key, value};
-            ++size_;
-            return;
-        }
-    }
-}
-
 bool address_map::erase(const void* key) {
     if (size_ == 0 || key == nullptr) return false;
     const std::size_t mask = entries_.size() - 1;

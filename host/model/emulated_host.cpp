@@ -1,6 +1,7 @@
 #include "model/emulated_host.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,12 @@
 namespace vrix_host {
 
 namespace {
+
+void append_number(std::string& text, int32_t number) {
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 #if defined(VRIX_HOST_DEBUG_OUTPUT)
 // The script's debug lines reach the host through the debugger output's receiver.
@@ -206,30 +213,33 @@ void* emulated_host::callback(void* data, int32_t reason) {
     switch (reason) {
     case CB_COMMAND: return command(data);
     case CB_RELEASE: hand_back(data); return nullptr;
-    default:
-        warn("the script called the host with reason " + std::to_string(reason) +
-             ", which the host does not answer (" + context() + ")");
-        return nullptr;
+    default: unanswered(reason); return nullptr;
     }
+}
+
+void emulated_host::unanswered(int32_t reason) {
+    warn("the script called the host with reason " + std::to_string(reason) + ", which the host does not answer (" +
+         context() + ")");
 }
 
 void* emulated_host::command(const void* data) {
     if (data == nullptr) {
-        warn("the script sent a command without text (null) (" + context() + ")");
+        command_without_text();
         return nullptr;
     }
     const std::string_view text(static_cast<const char*>(data));
     if (observer_ != nullptr) observer_->command_received(text);
     if (closed_) {
-        emit(trace_kind::command, std::string(text));
-        ledger_.command_after_close(text, [this] { return activity(); });
-        trace_new_breaches();
+        command_after_close(text);
         return nullptr;
     }
     // The command's event holds the one copy of its text the host makes: the last command of
     // the call, for messages, until the next.
     trace_event& event = command_event_;
-    event.text.assign(text);
+    // Cleared and appended rather than assigned: the text never overlaps the event's own, and
+    // appending into the capacity the event keeps is a bare copy.
+    event.text.clear();
+    event.text.append(text);
     has_last_command_ = true;
     const std::string_view command = event.text;
     command_outcome& outcome = outcome_;
@@ -237,20 +247,47 @@ void* emulated_host::command(const void* data) {
     if (outcome.reply && rewriter_) outcome.reply = rewriter_(command, *outcome.reply);
 
     void* reply = nullptr;
-    event.kind = trace_kind::command;
-    event.reply_type = reply_kind::none;
     if (outcome.reply) {
         if (outcome.kind == reply_kind::kept) {
             reply = const_cast<char*>(ledger_.kept_reply(*outcome.reply, command));
         } else {
             reply = ledger_.fresh_reply(*outcome.reply, command, [this] { return activity(); });
         }
-        event.reply = std::move(outcome.reply);
-        event.reply_type = outcome.kind;
-    } else {
-        event.reply.reset();
     }
-    emit(event);
+    // The reply goes into the event only for a sink that reads commands; the text stays in
+    // the event either way, as the last command.
+    if (trace_.wants(trace_kind::command)) {
+        event.kind = trace_kind::command;
+        event.reply_type = reply_kind::none;
+        if (outcome.reply) {
+            event.reply = std::move(outcome.reply);
+            event.reply_type = outcome.kind;
+        } else {
+            event.reply.reset();
+        }
+        emit(event);
+    } else {
+        ++trace_events_;  // left out, but an event of the trace all the same
+    }
+    // What a command causes besides its reply is rare next to the commands themselves.
+    if (!outcome.warnings.empty() || outcome.input_failure || !outcome.reports.empty() || outcome.closes) {
+        after_command(command);
+    }
+    return reply;
+}
+
+void emulated_host::command_without_text() {
+    warn("the script sent a command without text (null) (" + context() + ")");
+}
+
+void emulated_host::command_after_close(std::string_view text) {
+    emit(trace_kind::command, std::string(text));
+    ledger_.command_after_close(text, [this] { return activity(); });
+    trace_new_breaches();
+}
+
+void emulated_host::after_command(std::string_view command) {
+    command_outcome& outcome = outcome_;
     for (std::string& warning : outcome.warnings) warn(std::move(warning));
     if (outcome.input_failure) {
         warn(in_quotes(command) + ": " + outcome.input_failure->what());
@@ -270,7 +307,6 @@ void* emulated_host::command(const void* data) {
                  "); the host takes no more commands from it");
         }
     }
-    return reply;
 }
 
 void emulated_host::hand_back(const void* data) {
@@ -322,11 +358,9 @@ void emulated_host::deliver(const notification& n) {
 }
 
 void emulated_host::drain() {
-    while (script_ != nullptr) {
-        std::optional<notification> next = queue_.pop();
-        if (!next) break;
-        deliver_now(*next);
-    }
+    if (queue_.empty()) return;  // after nearly every notification
+    notification next;
+    while (script_ != nullptr && queue_.pop(next)) deliver_now(next);
 }
 
 void emulated_host::deliver_now(const notification& n) {
@@ -349,7 +383,8 @@ void emulated_host::deliver_now(const notification& n) {
     if (const auto* e = std::get_if<control_event>(&n)) {
         // Cut in the host's own copy of the command, which keeps its capacity: nothing is
         // allocated per event.
-        event_command_.assign(e->command);
+        event_command_.clear();
+        event_command_.append(e->command);
         const dottedCommandRecord command(event_command_.data(), dottedCommandRecord::inPlace{});
         controlEventRecord record{};
         record.panel = e->panel.c_str();
@@ -584,8 +619,21 @@ action_result emulated_host::route(int32_t device, int32_t source, int32_t desti
         out_of("destination", destination, router->destinations.size());
         return {action_result::outcome::unknown, "router " + in_quotes(router->name) + " has " + wrong};
     }
-    emit(trace_kind::note, "outside the panel: router " + in_quotes(router->name) + " routes source " +
-                                 std::to_string(source) + " to destination " + std::to_string(destination));
+    if (trace_.wants(trace_kind::note)) {
+        // Worded into the event kept for the host's notes: one text, which keeps its capacity.
+        trace_event& event = note_event_;
+        event.kind = trace_kind::note;
+        event.text.clear();
+        event.text += "outside the panel: router '";
+        append_escaped(event.text, router->name);
+        event.text += "' routes source ";
+        append_number(event.text, source);
+        event.text += " to destination ";
+        append_number(event.text, destination);
+        emit(event);
+    } else {
+        ++trace_events_;  // left out, but an event of the trace all the same
+    }
     if (handler_.registered(device, destination)) deliver(handler_.report_of(device, destination));
     return {};
 }

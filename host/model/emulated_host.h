@@ -181,6 +181,15 @@ private:
     void emit(trace_event& event);
     void emit(trace_kind kind, std::string text);
     void* command(const void* data);
+    // The rarer parts of a command, apart from command() so that it stays lean: a command
+    // without text, one after "AS", and what a command caused besides its reply (warnings, a
+    // layout that cannot be used, router reports to queue, "AS").
+    void command_without_text();
+    void command_after_close(std::string_view text);
+    void after_command(std::string_view command);
+    // The warning for a call of the host with a reason it does not answer: worded apart from
+    // callback(), which every command passes through.
+    void unanswered(int32_t reason);
     void hand_back(const void* data);
     void warn(std::string message);
     void breach(std::string message);
@@ -232,6 +241,7 @@ private:
     trace_event command_event_;
     trace_event notification_event_;
     trace_event hand_back_event_;
+    trace_event note_event_;  // the host's notes of changes from outside the panel
     command_outcome outcome_;  // of the command being handled, refilled for each
     std::string event_command_;  // the command of the control event being delivered, cut in place
     int64_t max_ticks_per_wait_ = timer_service::maxTicksPerAdvance;

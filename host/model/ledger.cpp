@@ -40,9 +40,10 @@ uint32_t ledger::record(std::string_view text, std::string_view command, state n
         records_.emplace_back();
     }
     // A record the table still had at this address would be one whose block was freed
-    // without forgetting it, which never happens; its slot goes, not the new block.
-    const uint32_t stale = slot_of_.find(block);
-    if (stale != address_map::none) {
+    // without forgetting it, which never happens; its slot goes, not the new block. (A spare
+    // block's entry is simply overwritten.)
+    const uint32_t stale = slot_of_.exchange(block, slot);
+    if (stale != address_map::none && stale != spareBlock) {
         records_[stale] = reply_record{};
         free_slots_.push_back(stale);
     }
@@ -54,7 +55,6 @@ uint32_t ledger::record(std::string_view text, std::string_view command, state n
                                   ++numbered_,
                                   block,
                                   nullptr};
-    slot_of_.put(block, slot);
     return slot;
 }
 
@@ -92,23 +92,17 @@ const char* ledger::kept_reply(std::string_view text, std::string_view command) 
     return block;
 }
 
-void ledger::call_ended(const ledger_context& when) {
-    if (given_in_call_.empty()) return;
-    // Nearly always the script has handed back every reply of the call by its end: then
-    // nothing is worded.
-    if (awaiting_given_ > 0) {
-        std::shared_ptr<const std::string> worded;
-        for (const record_ref ref : given_in_call_) {
-            reply_record* r = live(ref);
-            if (r == nullptr || !r->awaiting_given) continue;
-            r->awaiting_given = false;
-            --awaiting_given_;
-            if (r->now != state::held || r->given) continue;
-            if (!worded) worded = std::make_shared<const std::string>(when.text());
-            r->given = worded;
-        }
+void ledger::word_given(const ledger_context& when) {
+    std::shared_ptr<const std::string> worded;
+    for (const record_ref ref : given_in_call_) {
+        reply_record* r = live(ref);
+        if (r == nullptr || !r->awaiting_given) continue;
+        r->awaiting_given = false;
+        --awaiting_given_;
+        if (r->now != state::held || r->given) continue;
+        if (!worded) worded = std::make_shared<const std::string>(when.text());
+        r->given = worded;
     }
-    given_in_call_.clear();
 }
 
 std::string_view ledger::hand_back(const void* buffer, const ledger_context& context) {
@@ -116,48 +110,50 @@ std::string_view ledger::hand_back(const void* buffer, const ledger_context& con
         ++null_hand_backs_;
         return {};
     }
-    const uint32_t slot = slot_of_.find(buffer);
+    const uint32_t slot = slot_of(buffer);
+    if (slot == address_map::none || records_[slot].now != state::held) return refused_hand_back(buffer, slot, context);
+    reply_record& r = records_[slot];
+    r.now = state::handed_back;
+    if (r.awaiting_given) {
+        r.awaiting_given = false;
+        --awaiting_given_;
+    }
+    ++handed_back_;
+    released_order_.push_back({slot, r.number});
+    if (released_order_.size() > keptReleased) {
+        // The command stays readable for the caller: the buffer just handed back is the
+        // newest, and only the older half is forgotten.
+        forget_oldest_released();
+    }
+    return r.command();
+}
+
+std::string_view ledger::refused_hand_back(const void* buffer, uint32_t slot, const ledger_context& context) {
     if (slot == address_map::none) {
         breach("the script handed back " + address_text(buffer) + ", which the host never gave it (" +
                context.text() + ")");
         return {};
     }
-    reply_record& r = records_[slot];
-    switch (r.now) {
-    case state::kept:
+    const reply_record& r = records_[slot];
+    if (r.now == state::kept) {
         breach("the script handed back the reply to " + in_quotes(r.command()) +
                ", a text the host keeps: a reply the script only tests for null is never handed back (" +
                context.text() + ")");
-        return r.command();
-    case state::handed_back:
+    } else {
         breach("the script handed back the reply to " + in_quotes(r.command()) + " a second time (" +
                context.text() + ")");
-        return r.command();
-    case state::held:
-        r.now = state::handed_back;
-        if (r.awaiting_given) {
-            r.awaiting_given = false;
-            --awaiting_given_;
-        }
-        ++handed_back_;
-        released_order_.push_back({slot, r.number});
-        if (released_order_.size() > keptReleased) {
-            // The command stays readable for the caller: the buffer just handed back is the
-            // newest, and only the older half is forgotten.
-            forget_oldest_released();
-        }
-        return r.command();
     }
-    return {};
+    return r.command();
 }
 
 void ledger::forget(uint32_t slot) {
     reply_record& r = records_[slot];
     if (r.awaiting_given) --awaiting_given_;
-    slot_of_.erase(r.block);
     if (r.block_size == pooledBlockSize) {
+        slot_of_.put(r.block, spareBlock);
         spare_blocks_.push_back(r.block);
     } else {
+        slot_of_.erase(r.block);
         std::free(r.block);
     }
     r = reply_record{};

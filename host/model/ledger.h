@@ -68,7 +68,12 @@ public:
     const char* kept_reply(std::string_view text, std::string_view command);
     // A call of the script has ended: the replies given in it with a deferred context that it
     // still holds get `when`, worded once.
-    void call_ended(const ledger_context& when);
+    void call_ended(const ledger_context& when) {
+        // Nearly always the script has handed back every reply of the call by its end: then
+        // nothing is worded.
+        if (awaiting_given_ > 0 && !given_in_call_.empty()) word_given(when);
+        given_in_call_.clear();
+    }
 
     // The script hands `buffer` back (CB_RELEASE). Returns the command whose reply it was, or
     // the empty text (also for null, which is counted and otherwise ignored), valid until the
@@ -76,7 +81,7 @@ public:
     std::string_view hand_back(const void* buffer, const ledger_context& context);
 
     // Whether `buffer` is a reply the host gave (held, handed back or kept).
-    bool gave(const void* buffer) const { return slot_of_.find(buffer) != address_map::none; }
+    bool gave(const void* buffer) const { return slot_of(buffer) != address_map::none; }
 
     // The script sent `command` after "AS".
     void command_after_close(std::string_view command, const ledger_context& context);
@@ -127,15 +132,29 @@ private:
         uint64_t number = 0;
     };
 
+    // The slot of the record of `buffer`, or address_map::none.
+    uint32_t slot_of(const void* buffer) const {
+        const uint32_t slot = slot_of_.find(buffer);
+        return slot == spareBlock ? address_map::none : slot;
+    }
     uint32_t record(std::string_view text, std::string_view command, state now);
+    // hand_back of a buffer the host never gave (slot none), of a kept text or of a reply
+    // handed back before: the breach, worded apart from the hand-back of a held reply.
+    std::string_view refused_hand_back(const void* buffer, uint32_t slot, const ledger_context& context);
+    // call_ended for the replies of the call still held: each gets `when`.
+    void word_given(const ledger_context& when);
     reply_record* live(record_ref ref);
     void forget_oldest_released();
     void forget(uint32_t slot);
 
     std::vector<reply_record> records_;
+    // What slot_of_ holds for a spare block: a spare block stays in the map, so that giving
+    // it again overwrites its entry instead of removing it and adding it anew.
+    static constexpr uint32_t spareBlock = address_map::none - 1;
+
     std::vector<char*> spare_blocks_;  // of pooledBlockSize bytes, from forgotten replies
     std::vector<uint32_t> free_slots_;
-    address_map slot_of_;                     // block -> slot in records_
+    address_map slot_of_;                     // block -> slot in records_, or spareBlock
     std::vector<record_ref> released_order_;
     std::vector<record_ref> kept_order_;
     std::vector<record_ref> given_in_call_;  // fresh replies of this call with a deferred context

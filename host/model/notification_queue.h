@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <deque>
-#include <optional>
+#include <utility>
 
 #include "model/notification.h"
 
@@ -13,12 +13,18 @@ namespace vrix_host {
 
 class notification_queue {
 public:
-    void push(notification n) { waiting_.push_back(std::move(n)); }
-    std::optional<notification> pop() {
-        if (waiting_.empty()) return std::nullopt;
-        notification n = std::move(waiting_.front());
+    // A notification, or what one is made from (a router_report, say), made in its place.
+    template <class Notification>
+    void push(Notification&& n) {
+        waiting_.emplace_back(std::forward<Notification>(n));
+    }
+    // Moves the first notification into `into` and removes it; false when none waits. A
+    // caller that pops into the same notification again and again reuses its texts' buffers.
+    bool pop(notification& into) {
+        if (waiting_.empty()) return false;
+        into = std::move(waiting_.front());
         waiting_.pop_front();
-        return n;
+        return true;
     }
     std::size_t size() const { return waiting_.size(); }
     bool empty() const { return waiting_.empty(); }

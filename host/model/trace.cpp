@@ -173,6 +173,7 @@ void text_trace_writer::record(const trace_event& event) {
 }
 
 void text_trace_writer::flush() {
+    if (held_.empty() && !unflushed_) return;  // the end of nearly every step of a quiet run
     write_held_all();
     if (!unflushed_) return;
     unflushed_ = false;

@@ -96,8 +96,11 @@ public:
     virtual void summary(const run_summary&) {}
 
 protected:
-    // For a sink whose kinds grow after its construction (a fanout, as sinks are added).
+    // For a sink whose kinds change after its construction: a fanout, as sinks are added; a
+    // sink that wants some kinds only while something needs them. Whoever added the sink to
+    // a fanout then has the fanout read them again (trace_fanout::refresh).
     void add_kinds(trace_kinds kinds) { kinds_ |= kinds; }
+    void set_kinds(trace_kinds kinds) { kinds_ = kinds; }
 
 private:
     trace_kinds kinds_;
@@ -125,6 +128,19 @@ public:
             if (sink.wants(static_cast<trace_kind>(kind))) by_kind_[kind].push_back(&sink);
         }
         add_kinds(sink.kinds());
+    }
+    // Reads again what each sink wants, after one of them changed its kinds; between events,
+    // on the host's thread.
+    void refresh() {
+        trace_kinds all = 0;
+        for (std::vector<trace_sink*>& sinks : by_kind_) sinks.clear();
+        for (trace_sink* sink : sinks_) {
+            for (std::size_t kind = 0; kind < kind_count; ++kind) {
+                if (sink->wants(static_cast<trace_kind>(kind))) by_kind_[kind].push_back(sink);
+            }
+            all |= sink->kinds();
+        }
+        set_kinds(all);
     }
     void record(const trace_event& event) override {
         for (trace_sink* sink : by_kind_[static_cast<std::size_t>(event.kind)]) sink->record(event);

@@ -42,11 +42,11 @@ private:
 class runner {
 public:
     runner(const scenario_file& scenario, const run_settings& settings, emulated_host& host, step_record& record,
-           trace_sink& trace, std::ostream& out)
+           trace_fanout& trace, std::ostream& out)
         : scenario_(scenario), settings_(settings), host_(host), record_(record), trace_(trace), out_(out) {}
 
     // Before the script is loaded: the loading is the first "last step".
-    void start() { record_.begin(scenario_.steps); }
+    void start() { begin_record(scenario_.steps); }
 
     // Plays every step; throws input_error for a step naming something that does not exist.
     void play() {
@@ -57,10 +57,11 @@ public:
             // Notes and tables only show; the commands of "the last step" stay those of the
             // last action before them.
             if (acts(s.what)) {
-                record_.begin(std::span<const step>(scenario_.steps).subspan(i + 1));
+                begin_record(std::span<const step>(scenario_.steps).subspan(i + 1));
                 // One event refilled for every step: its texts keep their capacity.
                 marker_.kind = trace_kind::step;
-                marker_.text.assign(s.text);
+                marker_.text.clear();
+                marker_.text.append(s.text);
                 // "file:" stays; the line's digits are written after it.
                 if (marker_.origin.empty()) marker_.origin = scenario_.file + ':';
                 marker_.origin.resize(scenario_.file.size() + 1);
@@ -89,6 +90,11 @@ public:
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
+    // The record of the step that begins, before `following`.
+    void begin_record(std::span<const step> following) {
+        if (record_.begin(following)) trace_.refresh();
+    }
+
     // Appends the line number of the current step to `text`.
     void append_line(std::string& text) const {
         char line[16];
@@ -297,7 +303,7 @@ private:
     const run_settings& settings_;
     emulated_host& host_;
     step_record& record_;
-    trace_sink& trace_;
+    trace_fanout& trace_;
     std::ostream& out_;
     scenario_names names_{host_.panels(), host_.facility()};
     const step* current_ = nullptr;

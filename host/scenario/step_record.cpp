@@ -8,7 +8,7 @@ bool acts(const action& what) {
     return !is_expectation(what) && !std::holds_alternative<note_step>(what) && !std::holds_alternative<show_step>(what);
 }
 
-void step_record::begin(std::span<const step> following) {
+bool step_record::begin(std::span<const step> following) {
     sent_.clear();
     warned_.clear();
     keep_commands_ = false;
@@ -26,6 +26,12 @@ void step_record::begin(std::span<const step> following) {
         if (std::holds_alternative<expect_warning>(s.what)) warned_.push_back({&s, false});
         if (std::holds_alternative<expect_commands>(s.what)) keep_commands_ = true;
     }
+    // Most steps have no expectation on their commands: the host then need not hand them on.
+    const trace_kinds wanted = trace_kind_bit(trace_kind::warning) |
+                               (keep_commands_ || !sent_.empty() ? trace_kind_bit(trace_kind::command) : 0);
+    if (wanted == kinds()) return false;
+    set_kinds(wanted);
+    return true;
 }
 
 void step_record::record(const trace_event& event) {

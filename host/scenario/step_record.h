@@ -4,7 +4,9 @@
 // commands themselves only when an `expect commands` follows (up to maxKeptCommands).
 //
 // The runner calls begin() at the start of every step that acts (and once before the script
-// is loaded), and adds the record to the host's trace sinks.
+// is loaded), and adds the record to the host's trace sinks. The record wants the commands
+// only while an expectation after the step needs them; when begin() says that this changed,
+// the runner has the fanout it added the record to read its kinds again.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +29,11 @@ public:
     // The most commands of one step kept for an `expect commands`.
     static constexpr std::size_t maxKeptCommands = 1000000;
 
-    step_record() : trace_sink(trace_kind_bit(trace_kind::command) | trace_kind_bit(trace_kind::warning)) {}
+    step_record() : trace_sink(trace_kind_bit(trace_kind::warning)) {}
 
-    // A step begins; `following` are the scenario's steps after it.
-    void begin(std::span<const step> following);
+    // A step begins; `following` are the scenario's steps after it. True when the kinds the
+    // record wants changed.
+    [[nodiscard]] bool begin(std::span<const step> following);
     void record(const trace_event& event) override;
 
     // For an `expect sent` or `expect not-sent` given to begin: whether a command matched.

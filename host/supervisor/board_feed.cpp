@@ -50,17 +50,6 @@ board_feed::board_feed(status_board& board, const emulated_host& host)
       board_(board),
       host_(host) {}
 
-void board_feed::count() {
-    board_counts& c = board_.counts;
-    const vrix_host::ledger& l = host_.ledger();
-    c.trace_events = host_.trace_events();
-    c.warnings = host_.warning_count();
-    c.breaches = l.breach_count();
-    c.replies_given = l.replies_given();
-    c.replies_handed_back = l.replies_handed_back();
-    c.null_hand_backs = l.null_hand_backs();
-}
-
 void board_feed::script_called(script_call call, const notification* about) {
     if (about != nullptr) {
         std::visit(board_writer{board_}, *about);
@@ -78,12 +67,8 @@ void board_feed::script_returned() {
 }
 
 void board_feed::command_received(std::string_view text) {
-    board_.last_command.set(text);
     ++board_.counts.commands;
-}
-
-void board_feed::host_returned() {
-    count();
+    board_.last_command.set(text);
 }
 
 void board_feed::record(const trace_event&) {

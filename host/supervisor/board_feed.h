@@ -32,12 +32,21 @@ public:
     void script_called(script_call call, const notification* about) override;
     void script_returned() override;
     void command_received(std::string_view text) override;
-    void host_returned() override;
+    void host_returned() override { count(); }
     void record(const trace_event& event) override;
 
 private:
     // Copies the host's counts to the board.
-    void count();
+    void count() {
+        board_counts& c = board_.counts;
+        const vrix_host::ledger& l = host_.ledger();
+        c.trace_events = host_.trace_events();
+        c.warnings = host_.warning_count();
+        c.breaches = l.breach_count();
+        c.replies_given = l.replies_given();
+        c.replies_handed_back = l.replies_handed_back();
+        c.null_hand_backs = l.null_hand_backs();
+    }
 
     status_board& board_;
     const emulated_host& host_;

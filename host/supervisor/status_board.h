@@ -45,9 +45,11 @@ struct board_text {
 
     void set(std::string_view text) {
         const std::size_t kept = text.size() < Capacity - 1 ? text.size() : Capacity - 1;
-        if (kept > 0) copy_to_board(bytes, text.data(), kept);
         bytes[kept] = '\0';
         length = static_cast<uint32_t>(text.size() < UINT32_MAX ? text.size() : UINT32_MAX);
+        // The copy last: a caller that ends with set() hands on to it without keeping its own
+        // state across the call (the board takes a text for every command).
+        if (kept > 0) copy_to_board(bytes, text.data(), kept);
     }
     void clear() { set({}); }
     std::string_view kept() const {

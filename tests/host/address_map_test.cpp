@@ -22,6 +22,11 @@ TEST(address_map, finds_what_was_put_and_nothing_else) {
     map.put(&buffers[1], 8);
     map.put(&buffers[0], 9);  // a second put sets the value anew
     EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.exchange(&buffers[1], 5), 8u);  // the value it had
+    EXPECT_EQ(map.exchange(&buffers[1], 8), 5u);
+    EXPECT_EQ(map.exchange(&buffers[3], 4), address_map::none);
+    EXPECT_TRUE(map.erase(&buffers[3]));
+    EXPECT_EQ(map.size(), 2u);
     EXPECT_EQ(map.find(&buffers[0]), 9u);
     EXPECT_EQ(map.find(&buffers[1]), 8u);
     EXPECT_EQ(map.find(&buffers[2]), address_map::none);

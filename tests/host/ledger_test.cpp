@@ -2,8 +2,10 @@
 // breach worded with the command and the moment that caused it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/ledger.h"
 #include "model/message_text.h"
@@ -81,6 +83,34 @@ TEST(ledger, it_knows_the_buffers_it_gave) {
     EXPECT_FALSE(l.gave(&other));
     EXPECT_FALSE(l.gave(nullptr));
     l.hand_back(reply, "a");
+}
+
+TEST(ledger, a_forgotten_reply_is_unknown_until_its_buffer_is_given_again) {
+    // Enough hand-backs that the older half of them is forgotten, their buffers kept for new
+    // replies.
+    ledger l;
+    std::vector<void*> given;
+    for (std::size_t i = 0; i <= ledger::keptReleased; ++i) {
+        given.push_back(l.fresh_reply("x", "RN 1 0 " + std::to_string(i), "a"));
+        l.hand_back(given.back(), "a");
+    }
+    const std::vector<void*> forgotten(given.begin(), given.begin() + ledger::keptReleased / 2);
+    EXPECT_FALSE(l.gave(forgotten.front()));
+    EXPECT_TRUE(l.gave(given.back()));
+    EXPECT_EQ(l.hand_back(forgotten.front(), "b"), "");
+    ASSERT_EQ(l.breaches().size(), 1u);
+    EXPECT_NE(l.breaches()[0].find("which the host never gave it (b)"), std::string::npos);
+
+    // A new reply takes a forgotten buffer: it is known again, as the reply to its new command.
+    void* again = l.fresh_reply("y", "SD 'J8 SDI Router'", "c");
+    EXPECT_NE(std::find(forgotten.begin(), forgotten.end(), again), forgotten.end());
+    EXPECT_TRUE(l.gave(again));
+    EXPECT_EQ(l.hand_back(again, "c"), "SD 'J8 SDI Router'");
+    EXPECT_EQ(l.breaches().size(), 1u);
+    EXPECT_EQ(l.hand_back(again, "d"), "SD 'J8 SDI Router'");
+    ASSERT_EQ(l.breaches().size(), 2u);
+    EXPECT_NE(l.breaches()[1].find("'SD 'J8 SDI Router'' a second time (d)"), std::string::npos);
+    EXPECT_EQ(l.replies_held(), 0u);
 }
 
 }  // namespace

@@ -106,6 +106,27 @@ TEST(scenario_runner, many_wildcards_do_not_stall_the_run) {
     EXPECT_NE(r.out.find("          - \"not sent\"\n"), std::string::npos) << r.out;
 }
 
+TEST(scenario_runner, expectations_on_commands_see_their_step_among_steps_without_any) {
+    // Quiet, so that only the record of the step reads the commands, and only for the steps
+    // whose expectations need them.
+    const struct {
+        const char* scenario;
+        int status;
+    } cases[] = {
+        {"press Button\npress Button\nexpect sent like \"TP 'text=1/Button/*\"\n", exit_passed},
+        {"press Button\nexpect sent like \"TP*\"\npress Button\npress Button\n"
+         "expect commands\n  \"TP 'text=1/Button/press/' '1' 'Event'\"\nend\n",
+         exit_passed},
+        {"press Button\nexpect commands\n  ...\nend\npress Button\npress Button\nexpect not-sent like \"TP*\"\n",
+         exit_failed},
+        {"press Button\nexpect commands\n  ...\nend\nnote a note\nexpect sent like \"TP*\"\n", exit_passed},
+    };
+    for (const auto& c : cases) {
+        const run_outcome r = run_with(c.scenario, [](run_settings& settings) { settings.quiet = true; });
+        EXPECT_EQ(r.status, c.status) << c.scenario << "\n" << r.out << r.err;
+    }
+}
+
 TEST(scenario_runner, a_breach_fails_the_run_and_warnings_only_when_strict) {
     const run_outcome breach = run("event send \"cmd=RN 7 0 1\"\n", "double_release");
     EXPECT_EQ(breach.status, exit_failed);

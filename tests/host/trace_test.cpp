@@ -26,6 +26,49 @@ trace_event command(const std::string& text, std::optional<std::string> reply = 
     return e;
 }
 
+// A sink that counts what it gets and changes what it wants when told.
+class counting_sink : public trace_sink {
+public:
+    explicit counting_sink(trace_kinds kinds) : trace_sink(kinds) {}
+    void record(const trace_event& e) override { ++got[static_cast<std::size_t>(e.kind)]; }
+    void want(trace_kinds kinds) { set_kinds(kinds); }
+    std::size_t got[static_cast<std::size_t>(trace_kind::refused) + 1] = {};
+};
+
+TEST(trace, a_fanout_reads_again_what_its_sinks_want_when_refreshed) {
+    const trace_kinds warnings = trace_kind_bit(trace_kind::warning);
+    const trace_kinds commands = trace_kind_bit(trace_kind::command);
+    counting_sink changing(warnings);
+    counting_sink steady(trace_kind_bit(trace_kind::note));
+    trace_fanout fanout;
+    fanout.add(changing);
+    fanout.add(steady);
+    auto send_each = [&] {
+        for (trace_kind kind : {trace_kind::command, trace_kind::warning, trace_kind::note}) {
+            if (fanout.wants(kind)) fanout.record(trace_event{kind, "x"});
+        }
+    };
+    auto got = [](const counting_sink& s, trace_kind kind) { return s.got[static_cast<std::size_t>(kind)]; };
+
+    send_each();
+    EXPECT_FALSE(fanout.wants(trace_kind::command));
+    changing.want(warnings | commands);
+    fanout.refresh();
+    EXPECT_TRUE(fanout.wants(trace_kind::command));
+    send_each();
+    changing.want(warnings);
+    fanout.refresh();
+    EXPECT_FALSE(fanout.wants(trace_kind::command));
+    EXPECT_TRUE(fanout.wants(trace_kind::note));
+    send_each();
+
+    EXPECT_EQ(got(changing, trace_kind::command), 1u);
+    EXPECT_EQ(got(changing, trace_kind::warning), 3u);
+    EXPECT_EQ(got(changing, trace_kind::note), 0u);
+    EXPECT_EQ(got(steady, trace_kind::note), 3u);
+    EXPECT_EQ(got(steady, trace_kind::command), 0u);
+}
+
 TEST(trace, text_folds_runs_of_reports_that_made_the_script_send_nothing) {
     std::ostringstream out;
     {
