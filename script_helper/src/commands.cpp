@@ -4,39 +4,15 @@
 //
 // A text made of pieces is built in one value: it starts as the verb piece and every further
 // piece is appended to it with +=, so that no piece is copied twice and no value is made for a
-// partial text. The pieces between fields, and the formats filled with arg, are the helper's
-// own values (command_pieces.h).
-#include <cstddef>
-#include <cstdio>
-#include <memory>
-
+// partial text; a number is appended as the value of its decimal text. The pieces between
+// fields, and the formats filled with arg, are the helper's own values (command_pieces.h).
 #include "reply_guard.h"
 #include "vrix_script_helper.h"
 
 namespace {
 
-// The purely numeric commands ("RP", "RR", "ET") are printed with "%d" into a buffer of this
-// many bytes, terminator included.
-constexpr std::size_t numericCommandSize = 32;
-
-// Prints a numeric command with `print`, an snprintf call with the command's format, into the
-// 32-byte buffer and passes the text to `deliver`. Numbers long enough to make the text longer
-// than 31 characters (more than six characters each in "RP" or "RR") never overrun that
-// buffer: the text is printed again, whole, into a block of its own length and sent from there.
-template <typename Print, typename Deliver>
-void sendNumeric(Print print, Deliver deliver) {
-    char text[numericCommandSize];
-    const int length = print(text, sizeof text);
-    if (length < 0) return;  // an output error; "%d" has none
-    if (static_cast<std::size_t>(length) < sizeof text) {
-        deliver(text);
-        return;
-    }
-    const std::size_t size = static_cast<std::size_t>(length) + 1;
-    const std::unique_ptr<char[]> whole(new char[size]);
-    print(whole.get(), size);
-    deliver(whole.get());
-}
+// Appends the decimal text of `value`, as "%d" prints it, to `text`.
+void appendNumber(vrix_string& text, int32_t value) { text += vrix_string(value, 0, 0, 10); }
 
 // "verb 'panel' 'target'" and, only when extra is not empty, " 'extra'". The target is the
 // file alone when `path` is empty, else path, one "/" and the file, whatever path ends with.
@@ -96,20 +72,28 @@ bool vrix_script_helper::panelShow(const vrix_string& panel, const vrix_string& 
 
 void vrix_script_helper::routerCrosspoint(int32_t device, int32_t source, int32_t destination,
                                           const vrix_string& extra, bool flag) {
-    // One arg per placeholder, in placeholder order; the extra text follows the comma inside
-    // the quoted fourth field.
-    const vrix_string text = pieces.crosspointFormat.arg(device, 0, 0, 10)
-                                 .arg(source, 0, 0, 10)
-                                 .arg(destination, 0, 0, 10)
-                                 .arg(extra)
-                                 .arg(flag ? pieces.flagSet : pieces.flagClear);
+    // The extra text follows the comma inside the quoted fourth field.
+    vrix_string text = "RC ";
+    appendNumber(text, device);
+    text += pieces.space;
+    appendNumber(text, source);
+    text += pieces.space;
+    appendNumber(text, destination);
+    text += pieces.extraOpening;
+    text += extra;
+    text += pieces.extraClosing;
+    text += flag ? pieces.flagSet : pieces.flagClear;
     send(text);
 }
 
 void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
                                     vrix_string& out) {
-    const vrix_string text =
-        pieces.routerNameFormat.arg(device, 0, 0, 10).arg(kind, 0, 0, 10).arg(index, 0, 0, 10);
+    vrix_string text = "RN ";
+    appendNumber(text, device);
+    text += pieces.space;
+    appendNumber(text, kind);
+    text += pieces.space;
+    appendNumber(text, index);
     if (host == nullptr) return;
     void* reply = send(text);
     // The reply goes back in every case, a null one included, and after it has been copied.
@@ -118,20 +102,24 @@ void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
 }
 
 void vrix_script_helper::routerPoll(int32_t device, int32_t first, int32_t last) {
-    sendNumeric(
-        [&](char* text, std::size_t size) {
-            return std::snprintf(text, size, "RP %d %d %d", device, first, last);
-        },
-        [this](const char* text) { send(text); });
+    vrix_string text = "RP ";
+    appendNumber(text, device);
+    text += pieces.space;
+    appendNumber(text, first);
+    text += pieces.space;
+    appendNumber(text, last);
+    send(text);
 }
 
 void vrix_script_helper::routerRegister(int32_t device, int32_t first, int32_t last, bool add) {
-    sendNumeric(
-        [&](char* text, std::size_t size) {
-            return add ? std::snprintf(text, size, "RR %d %d %d 'ADD'", device, first, last)
-                       : std::snprintf(text, size, "RR %d %d %d", device, first, last);
-        },
-        [this](const char* text) { send(text); });
+    vrix_string text = "RR ";
+    appendNumber(text, device);
+    text += pieces.space;
+    appendNumber(text, first);
+    text += pieces.space;
+    appendNumber(text, last);
+    if (add) text += pieces.addField;
+    send(text);
 }
 
 void vrix_script_helper::textPut(const vrix_string& property, const vrix_string& value,
@@ -160,18 +148,19 @@ void vrix_script_helper::textPut(const vrix_string& assignment, const vrix_strin
 
 void vrix_script_helper::timerStart(int32_t id, int32_t interval) {
     // Interval 0 sends the same text as timerStop.
-    sendNumeric(
-        [&](char* text, std::size_t size) {
-            return interval != 0 ? std::snprintf(text, size, "ET %d %d", id, interval)
-                                 : std::snprintf(text, size, "ET %d", id);
-        },
-        [this](const char* text) { send(text); });
+    vrix_string text = "ET ";
+    appendNumber(text, id);
+    if (interval != 0) {
+        text += pieces.space;
+        appendNumber(text, interval);
+    }
+    send(text);
 }
 
 void vrix_script_helper::timerStop(int32_t id) {
-    sendNumeric(
-        [&](char* text, std::size_t size) { return std::snprintf(text, size, "ET %d", id); },
-        [this](const char* text) { send(text); });
+    vrix_string text = "ET ";
+    appendNumber(text, id);
+    send(text);
 }
 
 void vrix_script_helper::closeNotice() { send("AS"); }
