@@ -31,6 +31,70 @@ uint32_t addLengths(uint64_t a, uint64_t b) {
     return static_cast<uint32_t>(sum);
 }
 
+// Copies `length` characters to `to`, a place that the source does not overlap. The short
+// copies that most texts are made of (the pieces between fields, numbers, names of controls)
+// take a few fixed-size moves in place of a library call: two overlapping words cover any
+// length from a word to two words.
+inline void copyChars(char* to, const char* from, uint32_t length) {
+    if (length > 16) {
+        std::memcpy(to, from, length);
+    } else if (length >= 8) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + length - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + length - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + length - 4, &tail, 4);
+    } else if (length > 0) {
+        // One to three characters: the first, the middle and the last, some of them the same.
+        const char first = from[0];
+        const char middle = from[length / 2];
+        const char last = from[length - 1];
+        to[0] = first;
+        to[length / 2] = middle;
+        to[length - 1] = last;
+    }
+}
+
+// The number of decimal digits of `magnitude`.
+inline uint32_t decimalDigits(uint32_t magnitude) {
+    uint32_t digits = 1;
+    while (magnitude >= 10000) {
+        magnitude /= 10000;
+        digits += 4;
+    }
+    if (magnitude >= 100) {
+        digits += magnitude >= 1000 ? 3 : 2;
+    } else if (magnitude >= 10) {
+        digits += 1;
+    }
+    return digits;
+}
+
+// Writes the plain decimal text of `value` (a '-' when negative, then the digits) at `out`,
+// without a NUL, and returns its length: at most 11 characters.
+inline uint32_t writeDecimal(char* out, int32_t value) {
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    const uint32_t sign = value < 0 ? 1 : 0;
+    const uint32_t length = sign + decimalDigits(magnitude);
+    char* at = out + length;
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (sign != 0) {
+        *out = '-';
+    }
+    return length;
+}
+
 // The sign and digits of a 32-bit value in any base from 2 up: at most 33 characters, written
 // backwards from the end of `chars`, so that they need neither reversing nor moving.
 struct integer_text {
@@ -168,9 +232,7 @@ vrix_string::vrix_string(const char* text) : vrix_string() {
     const uint32_t length = textLength(text);
     if (length <= inlineCapacity) {
         // The common case, straight into the value: the text and its NUL.
-        if (length > 0) {
-            std::memcpy(inline_, text, length);
-        }
+        copyChars(inline_, text, length);
         inline_[length] = '\0';
         length_ = length;
         return;
@@ -180,7 +242,8 @@ vrix_string::vrix_string(const char* text) : vrix_string() {
 
 vrix_string::vrix_string(const vrix_string& other) : vrix_string() {
     if (other.length_ <= inlineCapacity) {
-        std::memcpy(inline_, other.data_, static_cast<size_t>(other.length_) + 1);
+        copyChars(inline_, other.data_, other.length_);
+        inline_[other.length_] = '\0';
         length_ = other.length_;
     } else {
         assign(other.data_, other.length_);
@@ -191,6 +254,12 @@ vrix_string::vrix_string(const vrix_string& other) : vrix_string() {
 }
 
 vrix_string::vrix_string(int32_t value, char fill, int32_t width, int32_t base) : vrix_string() {
+    if (width == 0 && (base == 10 || base < 2 || base > 36)) {
+        // The plain decimal text, the usual case, straight into the value.
+        length_ = writeDecimal(inline_, value);
+        inline_[length_] = '\0';
+        return;
+    }
     const integer_field field(value, fill, width, base);
     const uint32_t total = addLengths(field.length, 0);
     reserve(total);
@@ -268,9 +337,7 @@ void vrix_string::append(const char* text, uint32_t length) {
         appendGrowing(text, length);
         return;
     }
-    if (length > 0) {
-        std::memcpy(data_ + length_, text, length);
-    }
+    copyChars(data_ + length_, text, length);
     length_ += length;
     data_[length_] = '\0';
 }
