@@ -63,6 +63,23 @@ inline void copyChars(char* to, const char* from, uint32_t length) {
     }
 }
 
+// Adds `length` characters at `text` to the `textLength` characters at `data`, with a new NUL,
+// when they fit within `capacity`; when they do not, returns false and changes nothing. `text`
+// may lie in the old text. Every append takes this path first, inside the caller: most texts
+// are built of short pieces that fit.
+[[gnu::always_inline]] inline bool appendInPlace(char* data, uint32_t& textLength, uint32_t capacity,
+                                                 const char* text, uint32_t length) {
+    const uint32_t old = textLength;
+    if (length > capacity - old) {
+        return false;
+    }
+    copyChars(data + old, text, length);
+    const uint32_t total = old + length;
+    textLength = total;
+    data[total] = '\0';
+    return true;
+}
+
 // The number of decimal digits of `magnitude`.
 inline uint32_t decimalDigits(uint32_t magnitude) {
     uint32_t digits = 1;
@@ -299,7 +316,9 @@ vrix_string& vrix_string::operator=(const char* text) {
 vrix_string& vrix_string::operator+=(const vrix_string& other) {
     // `other` may be this value itself: append reads the old text before it frees anything.
     dropFills();
-    append(other.data_, other.length_);
+    if (!appendInPlace(data_, length_, capacity_, other.data_, other.length_)) {
+        appendGrowing(other.data_, other.length_);
+    }
     return *this;
 }
 
@@ -333,13 +352,9 @@ void vrix_string::assign(const char* text, uint32_t length) {
 // Adds `length` characters at `text` to the end, leaving the record of fills as it is. `text`
 // may point into this value's own text, which lies wholly before the end it is copied to.
 void vrix_string::append(const char* text, uint32_t length) {
-    if (length > capacity_ - length_) {
+    if (!appendInPlace(data_, length_, capacity_, text, length)) {
         appendGrowing(text, length);
-        return;
     }
-    copyChars(data_ + length_, text, length);
-    length_ += length;
-    data_[length_] = '\0';
 }
 
 // append when the text outgrows the buffer: a larger block is filled before the old one is
