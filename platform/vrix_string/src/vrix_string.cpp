@@ -63,14 +63,14 @@ inline void copyChars(char* to, const char* from, uint32_t length) {
     }
 }
 
-// Adds `length` characters at `text` to the `textLength` characters at `data`, with a new NUL,
-// when they fit within `capacity`; when they do not, returns false and changes nothing. `text`
-// may lie in the old text. Every append takes this path first, inside the caller: most texts
-// are built of short pieces that fit.
-[[gnu::always_inline]] inline bool appendInPlace(char* data, uint32_t& textLength, uint32_t capacity,
-                                                 const char* text, uint32_t length) {
+// Adds a short piece (at most 16 characters) at `text` to the `textLength` characters at
+// `data`, with a new NUL, when it fits within `capacity`; otherwise returns false and changes
+// nothing. `text` may lie in the old text. Every append takes this path first, inside the
+// caller and without a call of its own: most texts are built of short pieces that fit.
+[[gnu::always_inline]] inline bool appendShort(char* data, uint32_t& textLength, uint32_t capacity,
+                                               const char* text, uint32_t length) {
     const uint32_t old = textLength;
-    if (length > capacity - old) {
+    if (length > 16 || length > capacity - old) {
         return false;
     }
     copyChars(data + old, text, length);
@@ -316,7 +316,7 @@ vrix_string& vrix_string::operator=(const char* text) {
 vrix_string& vrix_string::operator+=(const vrix_string& other) {
     // `other` may be this value itself: append reads the old text before it frees anything.
     dropFills();
-    if (!appendInPlace(data_, length_, capacity_, other.data_, other.length_)) {
+    if (!appendShort(data_, length_, capacity_, other.data_, other.length_)) {
         appendGrowing(other.data_, other.length_);
     }
     return *this;
@@ -352,14 +352,20 @@ void vrix_string::assign(const char* text, uint32_t length) {
 // Adds `length` characters at `text` to the end, leaving the record of fills as it is. `text`
 // may point into this value's own text, which lies wholly before the end it is copied to.
 void vrix_string::append(const char* text, uint32_t length) {
-    if (!appendInPlace(data_, length_, capacity_, text, length)) {
+    if (!appendShort(data_, length_, capacity_, text, length)) {
         appendGrowing(text, length);
     }
 }
 
-// append when the text outgrows the buffer: a larger block is filled before the old one is
-// freed, so that `text` may lie in the old one.
+// append for a longer piece or one that outgrows the buffer. A larger block is filled before
+// the old one is freed, so that `text` may lie in the old one.
 void vrix_string::appendGrowing(const char* text, uint32_t length) {
+    if (length <= capacity_ - length_) {
+        std::memcpy(data_ + length_, text, length);
+        length_ += length;
+        data_[length_] = '\0';
+        return;
+    }
     const uint32_t total = addLengths(length_, length);
     uint32_t capacity = capacity_ < UINT32_MAX / 2 ? capacity_ * 2 : UINT32_MAX - 1;
     if (capacity < total) {
