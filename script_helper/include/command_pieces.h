@@ -1,14 +1,28 @@
 // The fixed pieces of the host commands, as values: the pieces between the fields of the texts
 // built by concatenation, and the formats of those filled with arg. Numbers go into a text as
 // the values the integer constructor makes, appended like any other piece. A script helper
-// builds the pieces once, with itself, so that a command makes no value for any of them; each
-// lives inside its value, off the heap. Verb pieces ("TP '", "CD '", ...) start a concatenated
-// text and need no value of their own.
+// builds the pieces once, with itself, so that a command makes no value for any of them and
+// measures none of them again; each lives inside its value, off the heap. A text starts as a
+// copy of its verb piece.
 #pragma once
 
 #include "vrix_string.h"
 
 struct command_pieces {
+    // Verbs, each with what follows it up to its first field.
+    const vrix_string controlDisableVerb = "CD '";
+    const vrix_string controlEnableVerb = "CE '";
+    const vrix_string panelInitVerb = "PI '";
+    const vrix_string panelShowVerb = "PS '";
+    const vrix_string crosspointVerb = "RC ";
+    const vrix_string routerNameVerb = "RN ";
+    const vrix_string routerPollVerb = "RP ";
+    const vrix_string routerRegisterVerb = "RR ";
+    const vrix_string textPutVerb = "TP '";
+    const vrix_string textGetVerb = "TG '";
+    const vrix_string timerVerb = "ET ";
+
+    // Pieces between and after fields.
     const vrix_string equals = "=";           // between a property and its value
     const vrix_string fieldBreak = "' '";     // closes one quoted field and opens the next
     const vrix_string closingQuote = "'";     // closes the last quoted field

@@ -2,10 +2,11 @@
 // the host's reply as the command language says. Without a host nothing is sent (send and
 // release do nothing then).
 //
-// A text made of pieces is built in one value: it starts as the verb piece and every further
-// piece is appended to it with +=, so that no piece is copied twice and no value is made for a
-// partial text; a number is appended as the value of its decimal text. The pieces between
-// fields, and the formats filled with arg, are the helper's own values (command_pieces.h).
+// A text made of pieces is built in one value: it starts as a copy of its verb piece and every
+// further piece is appended to it with +=, so that no piece is copied twice and no value is
+// made for a partial text; a number is appended as the value of its decimal text. The verbs,
+// the pieces between fields and the formats filled with arg are the helper's own values
+// (command_pieces.h).
 #include "reply_guard.h"
 #include "vrix_script_helper.h"
 
@@ -16,10 +17,11 @@ void appendNumber(vrix_string& text, int32_t value) { text += vrix_string(value,
 
 // "verb 'panel' 'target'" and, only when extra is not empty, " 'extra'". The target is the
 // file alone when `path` is empty, else path, one "/" and the file, whatever path ends with.
-vrix_string panelFileCommand(const command_pieces& pieces, const char* verbPiece,
+vrix_string panelFileCommand(const command_pieces& pieces, const vrix_string& verb,
                              const vrix_string& panel, const vrix_string& path,
                              const vrix_string& file, const vrix_string& extra) {
-    vrix_string text = verbPiece + panel;
+    vrix_string text = verb;
+    text += panel;
     text += pieces.fieldBreak;
     if (path.length() != 0) {
         text += path;
@@ -36,9 +38,10 @@ vrix_string panelFileCommand(const command_pieces& pieces, const char* verbPiece
 }
 
 // "verb 'first' 'second'": the verb piece ends with the opening quote of the first field.
-vrix_string twoFieldCommand(const command_pieces& pieces, const char* verbPiece,
+vrix_string twoFieldCommand(const command_pieces& pieces, const vrix_string& verb,
                             const vrix_string& first, const vrix_string& second) {
-    vrix_string text = verbPiece + first;
+    vrix_string text = verb;
+    text += first;
     text += pieces.fieldBreak;
     text += second;
     text += pieces.closingQuote;
@@ -48,16 +51,16 @@ vrix_string twoFieldCommand(const command_pieces& pieces, const char* verbPiece,
 }  // namespace
 
 void vrix_script_helper::controlDisable(const vrix_string& panel, const vrix_string& control) {
-    send(twoFieldCommand(pieces, "CD '", panel, control));
+    send(twoFieldCommand(pieces, pieces.controlDisableVerb, panel, control));
 }
 
 void vrix_script_helper::controlEnable(const vrix_string& panel, const vrix_string& control) {
-    send(twoFieldCommand(pieces, "CE '", panel, control));
+    send(twoFieldCommand(pieces, pieces.controlEnableVerb, panel, control));
 }
 
 bool vrix_script_helper::panelInit(const vrix_string& panel, const vrix_string& file,
                                    const vrix_string& extra) {
-    const vrix_string text = panelFileCommand(pieces, "PI '", panel, path, file, extra);
+    const vrix_string text = panelFileCommand(pieces, pieces.panelInitVerb, panel, path, file, extra);
     if (host == nullptr) return true;
     // The reply only says whether the host answered; it is the host's and is not handed back.
     return send(text) != nullptr;
@@ -65,7 +68,7 @@ bool vrix_script_helper::panelInit(const vrix_string& panel, const vrix_string& 
 
 bool vrix_script_helper::panelShow(const vrix_string& panel, const vrix_string& file,
                                    const vrix_string& extra) {
-    const vrix_string text = panelFileCommand(pieces, "PS '", panel, path, file, extra);
+    const vrix_string text = panelFileCommand(pieces, pieces.panelShowVerb, panel, path, file, extra);
     if (host == nullptr) return true;
     return send(text) != nullptr;
 }
@@ -73,7 +76,7 @@ bool vrix_script_helper::panelShow(const vrix_string& panel, const vrix_string& 
 void vrix_script_helper::routerCrosspoint(int32_t device, int32_t source, int32_t destination,
                                           const vrix_string& extra, bool flag) {
     // The extra text follows the comma inside the quoted fourth field.
-    vrix_string text = "RC ";
+    vrix_string text = pieces.crosspointVerb;
     appendNumber(text, device);
     text += pieces.space;
     appendNumber(text, source);
@@ -88,7 +91,7 @@ void vrix_script_helper::routerCrosspoint(int32_t device, int32_t source, int32_
 
 void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
                                     vrix_string& out) {
-    vrix_string text = "RN ";
+    vrix_string text = pieces.routerNameVerb;
     appendNumber(text, device);
     text += pieces.space;
     appendNumber(text, kind);
@@ -102,7 +105,7 @@ void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
 }
 
 void vrix_script_helper::routerPoll(int32_t device, int32_t first, int32_t last) {
-    vrix_string text = "RP ";
+    vrix_string text = pieces.routerPollVerb;
     appendNumber(text, device);
     text += pieces.space;
     appendNumber(text, first);
@@ -112,7 +115,7 @@ void vrix_script_helper::routerPoll(int32_t device, int32_t first, int32_t last)
 }
 
 void vrix_script_helper::routerRegister(int32_t device, int32_t first, int32_t last, bool add) {
-    vrix_string text = "RR ";
+    vrix_string text = pieces.routerRegisterVerb;
     appendNumber(text, device);
     text += pieces.space;
     appendNumber(text, first);
@@ -124,7 +127,8 @@ void vrix_script_helper::routerRegister(int32_t device, int32_t first, int32_t l
 
 void vrix_script_helper::textPut(const vrix_string& property, const vrix_string& value,
                                  const vrix_string& panel, const vrix_string& control) {
-    vrix_string text = "TP '" + property;
+    vrix_string text = pieces.textPutVerb;
+    text += property;
     text += pieces.equals;
     text += value;
     text += pieces.fieldBreak;
@@ -137,7 +141,8 @@ void vrix_script_helper::textPut(const vrix_string& property, const vrix_string&
 
 void vrix_script_helper::textPut(const vrix_string& assignment, const vrix_string& panel,
                                  const vrix_string& control) {
-    vrix_string text = "TP '" + assignment;
+    vrix_string text = pieces.textPutVerb;
+    text += assignment;
     text += pieces.fieldBreak;
     text += panel;
     text += pieces.fieldBreak;
@@ -148,7 +153,7 @@ void vrix_script_helper::textPut(const vrix_string& assignment, const vrix_strin
 
 void vrix_script_helper::timerStart(int32_t id, int32_t interval) {
     // Interval 0 sends the same text as timerStop.
-    vrix_string text = "ET ";
+    vrix_string text = pieces.timerVerb;
     appendNumber(text, id);
     if (interval != 0) {
         text += pieces.space;
@@ -158,7 +163,7 @@ void vrix_script_helper::timerStart(int32_t id, int32_t interval) {
 }
 
 void vrix_script_helper::timerStop(int32_t id) {
-    vrix_string text = "ET ";
+    vrix_string text = pieces.timerVerb;
     appendNumber(text, id);
     send(text);
 }
