@@ -277,12 +277,16 @@ vrix_string::vrix_string(int32_t value, char fill, int32_t width, int32_t base) 
         inline_[length_] = '\0';
         return;
     }
-    const integer_field field(value, fill, width, base);
-    const uint32_t total = addLengths(field.length, 0);
-    reserve(total);
-    field.write(data_);
-    length_ = total;
-    data_[length_] = '\0';
+    // Padding or another base, kept out of the usual path so that it costs that path nothing.
+    [this](int32_t fieldValue, char fieldFill, int32_t fieldWidth, int32_t fieldBase)
+        __attribute__((noinline)) {
+            const integer_field field(fieldValue, fieldFill, fieldWidth, fieldBase);
+            const uint32_t total = addLengths(field.length, 0);
+            reserve(total);
+            field.write(data_);
+            length_ = total;
+            data_[length_] = '\0';
+        }(value, fill, width, base);
 }
 
 vrix_string::~vrix_string() {
