@@ -101,11 +101,27 @@ inline uint32_t writeDecimal(char* out, int32_t value) {
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     const uint32_t sign = value < 0 ? 1 : 0;
     const uint32_t length = sign + decimalDigits(magnitude);
+    // Two digits at a time, from the right, out of a table of the pairs "00" to "99".
+    static const char pairs[] =
+        "0001020304050607080910111213141516171819"
+        "2021222324252627282930313233343536373839"
+        "4041424344454647484950515253545556575859"
+        "6061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char* at = out + length;
-    do {
-        *--at = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    while (magnitude >= 100) {
+        const uint32_t pair = (magnitude % 100) * 2;
+        magnitude /= 100;
+        at -= 2;
+        at[0] = pairs[pair];
+        at[1] = pairs[pair + 1];
+    }
+    if (magnitude >= 10) {
+        at[-2] = pairs[magnitude * 2];
+        at[-1] = pairs[magnitude * 2 + 1];
+    } else {
+        at[-1] = static_cast<char>('0' + magnitude);
+    }
     if (sign != 0) {
         *out = '-';
     }
