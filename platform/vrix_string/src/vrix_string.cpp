@@ -95,8 +95,11 @@ inline uint32_t decimalDigits(uint32_t magnitude) {
     return digits;
 }
 
+// The longest plain decimal text of a 32-bit value: "-2147483648".
+constexpr uint32_t decimalTextSize = 11;
+
 // Writes the plain decimal text of `value` (a '-' when negative, then the digits) at `out`,
-// without a NUL, and returns its length: at most 11 characters.
+// without a NUL, and returns its length: at most decimalTextSize characters.
 inline uint32_t writeDecimal(char* out, int32_t value) {
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     const uint32_t sign = value < 0 ? 1 : 0;
@@ -144,18 +147,18 @@ integer_text formatInteger(int32_t value, uint32_t base) {
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     integer_text out;
     char* const end = out.chars + sizeof out.chars;
-    char* at = end;
     if (base == 10) {
-        do {
-            *--at = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-    } else {
-        do {
-            *--at = digits[magnitude % base];
-            magnitude /= base;
-        } while (magnitude != 0);
+        // Sign and digits as the plain decimal text has them, then moved to the end.
+        char decimal[decimalTextSize];
+        out.length = writeDecimal(decimal, value);
+        std::memcpy(end - out.length, decimal, out.length);
+        return out;
     }
+    char* at = end;
+    do {
+        *--at = digits[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
     if (value < 0) {
         *--at = '-';
     }
@@ -595,8 +598,9 @@ bool vrix_string::operator==(const char* text) const {
 }
 
 bool vrix_string::operator==(int32_t value) const {
-    const integer_text number = formatInteger(value, 10);
-    return length_ == number.length && std::memcmp(data_, number.begin(), length_) == 0;
+    char decimal[decimalTextSize];
+    const uint32_t length = writeDecimal(decimal, value);
+    return length_ == length && std::memcmp(data_, decimal, length) == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
