@@ -2,48 +2,26 @@
 // the host's reply as the command language says. Without a host nothing is sent (send and
 // release do nothing then).
 //
-// A text made of pieces is built in one value: it starts as the verb piece and every further
-// piece is appended to it with +=, so that no piece is copied twice and no value is made for a
-// partial text. The pieces between fields, and the formats filled with arg, are the helper's
-// own values (command_pieces.h).
-#include <cstddef>
-#include <cstdio>
-#include <memory>
-
+// A text made of pieces is built in one value: it starts as a copy of its verb piece and every
+// further piece is appended to it with +=, so that no piece is copied twice and no value is
+// made for a partial text; a number is appended as the value of its decimal text. The verbs,
+// the pieces between fields and the formats filled with arg are the helper's own values
+// (command_pieces.h).
 #include "reply_guard.h"
 #include "vrix_script_helper.h"
 
 namespace {
 
-// The purely numeric commands ("RP", "RR", "ET") are printed with "%d" into a buffer of this
-// many bytes, terminator included.
-constexpr std::size_t numericCommandSize = 32;
-
-// Prints a numeric command with `print`, an snprintf call with the command's format, into the
-// 32-byte buffer and passes the text to `deliver`. Numbers long enough to make the text longer
-// than 31 characters (more than six characters each in "RP" or "RR") never overrun that
-// buffer: the text is printed again, whole, into a block of its own length and sent from there.
-template <typename Print, typename Deliver>
-void sendNumeric(Print print, Deliver deliver) {
-    char text[numericCommandSize];
-    const int length = print(text, sizeof text);
-    if (length < 0) return;  // an output error; "%d" has none
-    if (static_cast<std::size_t>(length) < sizeof text) {
-        deliver(text);
-        return;
-    }
-    const std::size_t size = static_cast<std::size_t>(length) + 1;
-    const std::unique_ptr<char[]> whole(new char[size]);
-    print(whole.get(), size);
-    deliver(whole.get());
-}
+// Appends the decimal text of `value`, as "%d" prints it, to `text`.
+void appendNumber(vrix_string& text, int32_t value) { text += vrix_string(value, 0, 0, 10); }
 
 // "verb 'panel' 'target'" and, only when extra is not empty, " 'extra'". The target is the
 // file alone when `path` is empty, else path, one "/" and the file, whatever path ends with.
-vrix_string panelFileCommand(const command_pieces& pieces, const char* verbPiece,
+vrix_string panelFileCommand(const command_pieces& pieces, const vrix_string& verb,
                              const vrix_string& panel, const vrix_string& path,
                              const vrix_string& file, const vrix_string& extra) {
-    vrix_string text = verbPiece + panel;
+    vrix_string text = verb;
+    text += panel;
     text += pieces.fieldBreak;
     if (path.length() != 0) {
         text += path;
@@ -60,9 +38,10 @@ vrix_string panelFileCommand(const command_pieces& pieces, const char* verbPiece
 }
 
 // "verb 'first' 'second'": the verb piece ends with the opening quote of the first field.
-vrix_string twoFieldCommand(const command_pieces& pieces, const char* verbPiece,
+vrix_string twoFieldCommand(const command_pieces& pieces, const vrix_string& verb,
                             const vrix_string& first, const vrix_string& second) {
-    vrix_string text = verbPiece + first;
+    vrix_string text = verb;
+    text += first;
     text += pieces.fieldBreak;
     text += second;
     text += pieces.closingQuote;
@@ -72,16 +51,16 @@ vrix_string twoFieldCommand(const command_pieces& pieces, const char* verbPiece,
 }  // namespace
 
 void vrix_script_helper::controlDisable(const vrix_string& panel, const vrix_string& control) {
-    send(twoFieldCommand(pieces, "CD '", panel, control));
+    send(twoFieldCommand(pieces, pieces.controlDisableVerb, panel, control));
 }
 
 void vrix_script_helper::controlEnable(const vrix_string& panel, const vrix_string& control) {
-    send(twoFieldCommand(pieces, "CE '", panel, control));
+    send(twoFieldCommand(pieces, pieces.controlEnableVerb, panel, control));
 }
 
 bool vrix_script_helper::panelInit(const vrix_string& panel, const vrix_string& file,
                                    const vrix_string& extra) {
-    const vrix_string text = panelFileCommand(pieces, "PI '", panel, path, file, extra);
+    const vrix_string text = panelFileCommand(pieces, pieces.panelInitVerb, panel, path, file, extra);
     if (host == nullptr) return true;
     // The reply only says whether the host answered; it is the host's and is not handed back.
     return send(text) != nullptr;
@@ -89,27 +68,35 @@ bool vrix_script_helper::panelInit(const vrix_string& panel, const vrix_string& 
 
 bool vrix_script_helper::panelShow(const vrix_string& panel, const vrix_string& file,
                                    const vrix_string& extra) {
-    const vrix_string text = panelFileCommand(pieces, "PS '", panel, path, file, extra);
+    const vrix_string text = panelFileCommand(pieces, pieces.panelShowVerb, panel, path, file, extra);
     if (host == nullptr) return true;
     return send(text) != nullptr;
 }
 
 void vrix_script_helper::routerCrosspoint(int32_t device, int32_t source, int32_t destination,
                                           const vrix_string& extra, bool flag) {
-    // One arg per placeholder, in placeholder order; the extra text follows the comma inside
-    // the quoted fourth field.
-    const vrix_string text = pieces.crosspointFormat.arg(device, 0, 0, 10)
-                                 .arg(source, 0, 0, 10)
-                                 .arg(destination, 0, 0, 10)
-                                 .arg(extra)
-                                 .arg(flag ? pieces.flagSet : pieces.flagClear);
+    // The extra text follows the comma inside the quoted fourth field.
+    vrix_string text = pieces.crosspointVerb;
+    appendNumber(text, device);
+    text += pieces.space;
+    appendNumber(text, source);
+    text += pieces.space;
+    appendNumber(text, destination);
+    text += pieces.extraOpening;
+    text += extra;
+    text += pieces.extraClosing;
+    text += flag ? pieces.flagSet : pieces.flagClear;
     send(text);
 }
 
 void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
                                     vrix_string& out) {
-    const vrix_string text =
-        pieces.routerNameFormat.arg(device, 0, 0, 10).arg(kind, 0, 0, 10).arg(index, 0, 0, 10);
+    vrix_string text = pieces.routerNameVerb;
+    appendNumber(text, device);
+    text += pieces.space;
+    appendNumber(text, kind);
+    text += pieces.space;
+    appendNumber(text, index);
     if (host == nullptr) return;
     void* reply = send(text);
     // The reply goes back in every case, a null one included, and after it has been copied.
@@ -118,25 +105,30 @@ void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
 }
 
 void vrix_script_helper::routerPoll(int32_t device, int32_t first, int32_t last) {
-    sendNumeric(
-        [&](char* text, std::size_t size) {
-            return std::snprintf(text, size, "RP %d %d %d", device, first, last);
-        },
-        [this](const char* text) { send(text); });
+    vrix_string text = pieces.routerPollVerb;
+    appendNumber(text, device);
+    text += pieces.space;
+    appendNumber(text, first);
+    text += pieces.space;
+    appendNumber(text, last);
+    send(text);
 }
 
 void vrix_script_helper::routerRegister(int32_t device, int32_t first, int32_t last, bool add) {
-    sendNumeric(
-        [&](char* text, std::size_t size) {
-            return add ? std::snprintf(text, size, "RR %d %d %d 'ADD'", device, first, last)
-                       : std::snprintf(text, size, "RR %d %d %d", device, first, last);
-        },
-        [this](const char* text) { send(text); });
+    vrix_string text = pieces.routerRegisterVerb;
+    appendNumber(text, device);
+    text += pieces.space;
+    appendNumber(text, first);
+    text += pieces.space;
+    appendNumber(text, last);
+    if (add) text += pieces.addField;
+    send(text);
 }
 
 void vrix_script_helper::textPut(const vrix_string& property, const vrix_string& value,
                                  const vrix_string& panel, const vrix_string& control) {
-    vrix_string text = "TP '" + property;
+    vrix_string text = pieces.textPutVerb;
+    text += property;
     text += pieces.equals;
     text += value;
     text += pieces.fieldBreak;
@@ -149,7 +141,8 @@ void vrix_script_helper::textPut(const vrix_string& property, const vrix_string&
 
 void vrix_script_helper::textPut(const vrix_string& assignment, const vrix_string& panel,
                                  const vrix_string& control) {
-    vrix_string text = "TP '" + assignment;
+    vrix_string text = pieces.textPutVerb;
+    text += assignment;
     text += pieces.fieldBreak;
     text += panel;
     text += pieces.fieldBreak;
@@ -160,18 +153,19 @@ void vrix_script_helper::textPut(const vrix_string& assignment, const vrix_strin
 
 void vrix_script_helper::timerStart(int32_t id, int32_t interval) {
     // Interval 0 sends the same text as timerStop.
-    sendNumeric(
-        [&](char* text, std::size_t size) {
-            return interval != 0 ? std::snprintf(text, size, "ET %d %d", id, interval)
-                                 : std::snprintf(text, size, "ET %d", id);
-        },
-        [this](const char* text) { send(text); });
+    vrix_string text = pieces.timerVerb;
+    appendNumber(text, id);
+    if (interval != 0) {
+        text += pieces.space;
+        appendNumber(text, interval);
+    }
+    send(text);
 }
 
 void vrix_script_helper::timerStop(int32_t id) {
-    sendNumeric(
-        [&](char* text, std::size_t size) { return std::snprintf(text, size, "ET %d", id); },
-        [this](const char* text) { send(text); });
+    vrix_string text = pieces.timerVerb;
+    appendNumber(text, id);
+    send(text);
 }
 
 void vrix_script_helper::closeNotice() { send("AS"); }

@@ -16,7 +16,8 @@ const char mismatchFormat[] =
 void vrix_script_helper::textGet(const vrix_string& property, const vrix_string& panel,
                                  const vrix_string& control, vrix_string& out) {
     // The panel comes first and the property last, although the property is the first argument.
-    vrix_string command = "TG '" + panel;
+    vrix_string command = pieces.textGetVerb;
+    command += panel;
     command += pieces.fieldBreak;
     command += control;
     command += pieces.fieldBreak;

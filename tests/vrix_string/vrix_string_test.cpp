@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vrix_string.h"
 
@@ -203,6 +204,28 @@ TEST(VrixString, DecimalTextReadsBackAsTheSameInteger) {
     }
 }
 
+// Every count of digits, each side of every power of ten, with and without a sign, in every way
+// of asking for the plain decimal text.
+TEST(VrixString, PlainDecimalTextAtEveryDigitCount) {
+    std::vector<int64_t> values = {0, INT32_MAX, INT32_MIN};
+    for (int64_t power = 1; power <= INT32_MAX; power *= 10) {
+        for (int64_t value : {power - 1, power, power + 1}) {
+            values.push_back(value);
+            values.push_back(-value);
+        }
+    }
+    for (int64_t wide : values) {
+        const int32_t value = static_cast<int32_t>(wide);
+        const std::string expected = std::to_string(value);
+        EXPECT_EQ(text(vrix_string(value, 0, 0, 10)), expected);
+        EXPECT_EQ(text(vrix_string(value, '0', 0, 10)), expected);
+        EXPECT_EQ(text(vrix_string(value, 0, 0, 99)), expected);
+        EXPECT_EQ(text(vrix_string(value, 0, 1, 10)), expected);
+        EXPECT_EQ(text(vrix_string("[%1]").arg(value, 0, 0, 10)), "[" + expected + "]");
+        EXPECT_TRUE(vrix_string(expected.c_str()) == value) << expected;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Comparison
 
@@ -393,6 +416,31 @@ TEST(VrixStringConcatenation, LongResultsAcrossTheInlineLimit) {
     }
     EXPECT_EQ(grown.length(), a.size() + 10 * b.size());
     EXPECT_EQ(text(grown).substr(a.size() + 9 * b.size()), b);
+}
+
+// Pieces of every short length, joined at every place in the value: each character must land
+// where it belongs, whatever the lengths (distinct characters show a misplaced one).
+TEST(VrixStringConcatenation, EveryShortLengthAtEveryOffset) {
+    const std::string characters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (std::size_t leftLength = 0; leftLength <= 40; ++leftLength) {
+        const std::string left = characters.substr(characters.size() - leftLength);
+        for (std::size_t rightLength = 0; rightLength <= 40; ++rightLength) {
+            const std::string right = characters.substr(0, rightLength);
+            const std::string expected = left + right;
+            const vrix_string leftValue(left.c_str());
+            const vrix_string rightValue(right.c_str());
+
+            vrix_string appended(leftValue);
+            appended += rightValue;
+            ASSERT_EQ(text(appended), expected) << leftLength << " + " << rightLength;
+            ASSERT_EQ(appended.length(), expected.size());
+            ASSERT_EQ(text(leftValue + rightValue), expected) << leftLength << " + " << rightLength;
+            ASSERT_EQ(text(leftValue + right.c_str()), expected) << leftLength << " + " << rightLength;
+            ASSERT_EQ(text(left.c_str() + rightValue), expected) << leftLength << " + " << rightLength;
+            const vrix_string copy(appended);
+            ASSERT_EQ(text(copy), expected);
+        }
+    }
 }
 
 // `a += a` reads the text it is appending to: it must append the text as it was before.

@@ -31,6 +31,106 @@ uint32_t addLengths(uint64_t a, uint64_t b) {
     return static_cast<uint32_t>(sum);
 }
 
+// Copies `length` characters to `to`, a place that the source does not overlap. The short
+// copies that most texts are made of (the pieces between fields, numbers, names of controls)
+// take a few fixed-size moves in place of a library call: two overlapping words cover any
+// length from a word to two words.
+inline void copyChars(char* to, const char* from, uint32_t length) {
+    if (length > 16) {
+        std::memcpy(to, from, length);
+    } else if (length >= 8) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + length - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + length - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + length - 4, &tail, 4);
+    } else if (length > 0) {
+        // One to three characters: the first, the middle and the last, some of them the same.
+        const char first = from[0];
+        const char middle = from[length / 2];
+        const char last = from[length - 1];
+        to[0] = first;
+        to[length / 2] = middle;
+        to[length - 1] = last;
+    }
+}
+
+// Adds a short piece (at most 16 characters) at `text` to the `textLength` characters at
+// `data`, with a new NUL, when it fits within `capacity`; otherwise returns false and changes
+// nothing. `text` may lie in the old text. Every append takes this path first, inside the
+// caller and without a call of its own: most texts are built of short pieces that fit.
+[[gnu::always_inline]] inline bool appendShort(char* data, uint32_t& textLength, uint32_t capacity,
+                                               const char* text, uint32_t length) {
+    const uint32_t old = textLength;
+    if (length > 16 || length > capacity - old) {
+        return false;
+    }
+    copyChars(data + old, text, length);
+    const uint32_t total = old + length;
+    textLength = total;
+    data[total] = '\0';
+    return true;
+}
+
+// The number of decimal digits of `magnitude`.
+inline uint32_t decimalDigits(uint32_t magnitude) {
+    uint32_t digits = 1;
+    while (magnitude >= 10000) {
+        magnitude /= 10000;
+        digits += 4;
+    }
+    if (magnitude >= 100) {
+        digits += magnitude >= 1000 ? 3 : 2;
+    } else if (magnitude >= 10) {
+        digits += 1;
+    }
+    return digits;
+}
+
+// The longest plain decimal text of a 32-bit value: "-2147483648".
+constexpr uint32_t decimalTextSize = 11;
+
+// Writes the plain decimal text of `value` (a '-' when negative, then the digits) at `out`,
+// without a NUL, and returns its length: at most decimalTextSize characters.
+inline uint32_t writeDecimal(char* out, int32_t value) {
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    const uint32_t sign = value < 0 ? 1 : 0;
+    const uint32_t length = sign + decimalDigits(magnitude);
+    // Two digits at a time, from the right, out of a table of the pairs "00" to "99".
+    static const char pairs[] =
+        "0001020304050607080910111213141516171819"
+        "2021222324252627282930313233343536373839"
+        "4041424344454647484950515253545556575859"
+        "6061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* at = out + length;
+    while (magnitude >= 100) {
+        const uint32_t pair = (magnitude % 100) * 2;
+        magnitude /= 100;
+        at -= 2;
+        at[0] = pairs[pair];
+        at[1] = pairs[pair + 1];
+    }
+    if (magnitude >= 10) {
+        at[-2] = pairs[magnitude * 2];
+        at[-1] = pairs[magnitude * 2 + 1];
+    } else {
+        at[-1] = static_cast<char>('0' + magnitude);
+    }
+    if (sign != 0) {
+        *out = '-';
+    }
+    return length;
+}
+
 // The sign and digits of a 32-bit value in any base from 2 up: at most 33 characters, written
 // backwards from the end of `chars`, so that they need neither reversing nor moving.
 struct integer_text {
@@ -47,18 +147,18 @@ integer_text formatInteger(int32_t value, uint32_t base) {
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     integer_text out;
     char* const end = out.chars + sizeof out.chars;
-    char* at = end;
     if (base == 10) {
-        do {
-            *--at = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-    } else {
-        do {
-            *--at = digits[magnitude % base];
-            magnitude /= base;
-        } while (magnitude != 0);
+        // Sign and digits as the plain decimal text has them, then moved to the end.
+        char decimal[decimalTextSize];
+        out.length = writeDecimal(decimal, value);
+        std::memcpy(end - out.length, decimal, out.length);
+        return out;
     }
+    char* at = end;
+    do {
+        *--at = digits[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
     if (value < 0) {
         *--at = '-';
     }
@@ -168,9 +268,7 @@ vrix_string::vrix_string(const char* text) : vrix_string() {
     const uint32_t length = textLength(text);
     if (length <= inlineCapacity) {
         // The common case, straight into the value: the text and its NUL.
-        if (length > 0) {
-            std::memcpy(inline_, text, length);
-        }
+        copyChars(inline_, text, length);
         inline_[length] = '\0';
         length_ = length;
         return;
@@ -180,7 +278,8 @@ vrix_string::vrix_string(const char* text) : vrix_string() {
 
 vrix_string::vrix_string(const vrix_string& other) : vrix_string() {
     if (other.length_ <= inlineCapacity) {
-        std::memcpy(inline_, other.data_, static_cast<size_t>(other.length_) + 1);
+        copyChars(inline_, other.data_, other.length_);
+        inline_[other.length_] = '\0';
         length_ = other.length_;
     } else {
         assign(other.data_, other.length_);
@@ -191,12 +290,22 @@ vrix_string::vrix_string(const vrix_string& other) : vrix_string() {
 }
 
 vrix_string::vrix_string(int32_t value, char fill, int32_t width, int32_t base) : vrix_string() {
-    const integer_field field(value, fill, width, base);
-    const uint32_t total = addLengths(field.length, 0);
-    reserve(total);
-    field.write(data_);
-    length_ = total;
-    data_[length_] = '\0';
+    if (width == 0 && (base == 10 || base < 2 || base > 36)) {
+        // The plain decimal text, the usual case, straight into the value.
+        length_ = writeDecimal(inline_, value);
+        inline_[length_] = '\0';
+        return;
+    }
+    // Padding or another base, kept out of the usual path so that it costs that path nothing.
+    [this](int32_t fieldValue, char fieldFill, int32_t fieldWidth, int32_t fieldBase)
+        __attribute__((noinline)) {
+            const integer_field field(fieldValue, fieldFill, fieldWidth, fieldBase);
+            const uint32_t total = addLengths(field.length, 0);
+            reserve(total);
+            field.write(data_);
+            length_ = total;
+            data_[length_] = '\0';
+        }(value, fill, width, base);
 }
 
 vrix_string::~vrix_string() {
@@ -230,7 +339,9 @@ vrix_string& vrix_string::operator=(const char* text) {
 vrix_string& vrix_string::operator+=(const vrix_string& other) {
     // `other` may be this value itself: append reads the old text before it frees anything.
     dropFills();
-    append(other.data_, other.length_);
+    if (!appendShort(data_, length_, capacity_, other.data_, other.length_)) {
+        appendGrowing(other.data_, other.length_);
+    }
     return *this;
 }
 
@@ -264,20 +375,20 @@ void vrix_string::assign(const char* text, uint32_t length) {
 // Adds `length` characters at `text` to the end, leaving the record of fills as it is. `text`
 // may point into this value's own text, which lies wholly before the end it is copied to.
 void vrix_string::append(const char* text, uint32_t length) {
-    if (length > capacity_ - length_) {
+    if (!appendShort(data_, length_, capacity_, text, length)) {
         appendGrowing(text, length);
-        return;
     }
-    if (length > 0) {
-        std::memcpy(data_ + length_, text, length);
-    }
-    length_ += length;
-    data_[length_] = '\0';
 }
 
-// append when the text outgrows the buffer: a larger block is filled before the old one is
-// freed, so that `text` may lie in the old one.
+// append for a longer piece or one that outgrows the buffer. A larger block is filled before
+// the old one is freed, so that `text` may lie in the old one.
 void vrix_string::appendGrowing(const char* text, uint32_t length) {
+    if (length <= capacity_ - length_) {
+        std::memcpy(data_ + length_, text, length);
+        length_ += length;
+        data_[length_] = '\0';
+        return;
+    }
     const uint32_t total = addLengths(length_, length);
     uint32_t capacity = capacity_ < UINT32_MAX / 2 ? capacity_ * 2 : UINT32_MAX - 1;
     if (capacity < total) {
@@ -487,8 +598,9 @@ bool vrix_string::operator==(const char* text) const {
 }
 
 bool vrix_string::operator==(int32_t value) const {
-    const integer_text number = formatInteger(value, 10);
-    return length_ == number.length && std::memcmp(data_, number.begin(), length_) == 0;
+    char decimal[decimalTextSize];
+    const uint32_t length = writeDecimal(decimal, value);
+    return length_ == length && std::memcmp(data_, decimal, length) == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
