@@ -156,7 +156,36 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
     r.number(z, c);
 }
 
+// Reads the usual form of a command of `count` numbers: after the verb exactly `count` times
+// a space and one to nine digits (no sign: within 32 bits whatever the digits), then the end.
+// Anything else (a sign, more digits, a missing space, more text) is left to the command
+// reader, which reads these forms to the same numbers and words every fault.
+template <std::size_t count>
+[[gnu::always_inline]] inline bool plain_numbers(std::string_view text, int32_t (&out)[count]) {
+    const char* at = text.data() + 2;
+    const char* const stop = text.data() + text.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        if (at == stop || *at != ' ') return false;
+        ++at;
+        const char* const digits = at;
+        int32_t value = 0;
+        while (at < stop) {
+            const auto digit = static_cast<unsigned char>(*at - '0');
+            if (digit > 9) break;
+            value = value * 10 + digit;
+            if (++at - digits > 9) return false;
+        }
+        if (at == digits) return false;
+        out[n] = value;
+    }
+    return at == stop;
+}
+
 [[gnu::noinline]] void router_name(std::string_view text, parsed_command& out) {
+    if (int32_t n[3]; plain_numbers(text, n)) {
+        out.command.emplace(commands::router_name{n[0], n[1], n[2]});
+        return;
+    }
     command_reader r(text, out);
     commands::router_name c;
     three_numbers(r, "the device", "the kind", "the index", c.device, c.kind, c.index);
@@ -164,6 +193,10 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
 }
 
 [[gnu::noinline]] void router_poll(std::string_view text, parsed_command& out) {
+    if (int32_t n[3]; plain_numbers(text, n)) {
+        out.command.emplace(commands::router_poll{n[0], n[1], n[2]});
+        return;
+    }
     command_reader r(text, out);
     commands::router_poll c;
     three_numbers(r, "the device", "the first destination", "the last destination", c.device,
@@ -188,6 +221,14 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
 }
 
 [[gnu::noinline]] void timer(std::string_view text, parsed_command& out) {
+    if (int32_t n[2]; plain_numbers(text, n)) {
+        out.command.emplace(commands::timer{n[0], n[1]});
+        return;
+    }
+    if (int32_t n[1]; plain_numbers(text, n)) {
+        out.command.emplace(commands::timer{n[0], std::nullopt});
+        return;
+    }
     command_reader r(text, out);
     commands::timer c;
     r.number(c.id, "the timer id");
