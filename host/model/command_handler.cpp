@@ -27,6 +27,11 @@ struct command_handler::context {
 
     void warn(const std::string& problem) {
         outcome.warnings.push_back(in_quotes(text) + ": " + problem + "; no reply");
+        outcome.eventful = true;
+    }
+    void report(router_report r) {
+        outcome.reports.push_back(std::move(r));
+        outcome.eventful = true;
     }
     void reply(std::string text_) {
         outcome.reply = std::move(text_);
@@ -47,10 +52,13 @@ command_outcome command_handler::handle(std::string_view text) {
 void command_handler::handle(std::string_view text, command_outcome& outcome) {
     outcome.reply.reset();
     outcome.kind = reply_kind::none;
-    outcome.warnings.clear();
-    outcome.reports.clear();
-    outcome.input_failure.reset();
-    outcome.closes = false;
+    if (outcome.eventful) [[unlikely]] {
+        outcome.warnings.clear();
+        outcome.reports.clear();
+        outcome.input_failure.reset();
+        outcome.closes = false;
+        outcome.eventful = false;
+    }
     context c{text, outcome};
     parsed_command& parsed = parsed_;
     parse_command(text, parsed);
@@ -146,6 +154,7 @@ void command_handler::run(context& c, const commands::panel_load& command) {
             panels_.load(command.panel, file, facility_);
         } catch (const input_error& error) {
             c.outcome.input_failure = error;
+            c.outcome.eventful = true;
             return;
         }
         p = panels_.find(command.panel);
@@ -168,7 +177,7 @@ void command_handler::run(context& c, const commands::crosspoint& command) {
     // Every crosspoint made on a registered destination is reported, also one that leaves the
     // source as it was: the router confirms what it did.
     if (registered(command.device, command.destination)) {
-        c.outcome.reports.push_back(report_of(command.device, command.destination));
+        c.report(report_of(command.device, command.destination));
     }
 }
 
@@ -196,7 +205,7 @@ void command_handler::run(context& c, const commands::router_poll& command) {
     const device* d = router(c, command.device);
     if (d == nullptr || !destination_range(c, *d, command.first, command.last)) return;
     for (int32_t destination = command.first; destination <= command.last; ++destination) {
-        c.outcome.reports.push_back(report_of(command.device, destination));
+        c.report(report_of(command.device, destination));
     }
 }
 
@@ -300,6 +309,7 @@ void command_handler::run(context& c, const commands::id_list& command) {
 
 void command_handler::run(context& c, const commands::close_notice&) {
     c.outcome.closes = true;
+    c.outcome.eventful = true;
 }
 
 }  // namespace vrix_host

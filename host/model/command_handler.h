@@ -28,6 +28,10 @@ struct command_outcome {
     std::vector<router_report> reports;     // caused by the command, to be queued
     std::optional<input_error> input_failure;  // a layout file that cannot be used
     bool closes = false;                    // "AS"
+    // Whether any of warnings, reports, input_failure and closes is set: the handler sets it
+    // with them, so that the caller of nearly every command (none of these) asks one flag, and
+    // handle() empties them only when it is set.
+    bool eventful = false;
 };
 
 class command_handler {

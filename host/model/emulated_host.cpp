@@ -270,7 +270,7 @@ void* emulated_host::command(const void* data) {
         ++trace_events_;  // left out, but an event of the trace all the same
     }
     // What a command causes besides its reply is rare next to the commands themselves.
-    if (!outcome.warnings.empty() || outcome.input_failure || !outcome.reports.empty() || outcome.closes) {
+    if (outcome.eventful) {
         after_command(command);
     }
     return reply;

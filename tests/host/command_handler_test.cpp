@@ -141,6 +141,28 @@ TEST_F(command_handler_test, a_crosspoint_is_reported_only_on_registered_destina
     EXPECT_TRUE(handler.registered(7, 3));
 }
 
+// One outcome refilled for every command, as the host keeps it: what a command caused is gone
+// at the next, whichever came before.
+TEST_F(command_handler_test, a_refilled_outcome_holds_only_what_its_last_command_caused) {
+    ok("RR 7 1 3");
+    command_outcome outcome;
+    const char* const causes[] = {"RP 7 1 2", "CD '1' 'Nope'", "AS", "PI '1' 'no such file.vrix_ui'", "RC 7 2 1 ',' 0"};
+    for (const char* cause : causes) {
+        handler.handle(cause, outcome);
+        EXPECT_TRUE(outcome.eventful) << cause;
+        handler.handle("TP 'text=x' '1' 'Reply'", outcome);
+        EXPECT_FALSE(outcome.eventful) << "after " << cause;
+        EXPECT_TRUE(outcome.warnings.empty()) << "after " << cause;
+        EXPECT_TRUE(outcome.reports.empty()) << "after " << cause;
+        EXPECT_FALSE(outcome.input_failure.has_value()) << "after " << cause;
+        EXPECT_FALSE(outcome.closes) << "after " << cause;
+        EXPECT_FALSE(outcome.reply.has_value()) << "after " << cause;
+    }
+    handler.handle("RN 7 0 1", outcome);
+    EXPECT_EQ(outcome.reply, "S1");
+    EXPECT_FALSE(outcome.eventful);
+}
+
 TEST_F(command_handler_test, a_poll_reports_every_destination_of_the_range) {
     ok("RP 7 1 3");
     ASSERT_EQ(last.reports.size(), 3u);
