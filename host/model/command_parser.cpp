@@ -274,6 +274,26 @@ std::size_t last_field_gap(std::string_view text) {
     return end;
 }
 
+// The first '=' among the `size` bytes at `b`, or null. A property name is short: the first
+// eight bytes, read as one word, nearly always hold it.
+[[gnu::always_inline]] inline const char* first_equals(const char* b, std::size_t size) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (size >= 8) {
+            constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+            constexpr uint64_t equals = 0x3D3D3D3D3D3D3D3Dull;
+            uint64_t word = 0;
+            std::memcpy(&word, b, 8);
+            const uint64_t x = word ^ equals;  // a zero byte where an '=' is
+            // The high bit of each byte set exactly where x has a zero byte: the lowest set
+            // bit is the first '='.
+            const uint64_t zero = ~(((x & low7) + low7) | x | low7);
+            if (zero != 0) return b + std::countr_zero(zero) / 8;
+            return static_cast<const char*>(std::memchr(b + 8, '=', size - 8));
+        }
+    }
+    return static_cast<const char*>(std::memchr(b, '=', size));
+}
+
 // "TP 'assignment' 'panel' 'control'", read from the right: the field gaps are found by
 // pattern, and whatever is not a text put is told why.
 [[gnu::noinline]] void text_put_in_full(std::string_view text, parsed_command& out) {
@@ -324,7 +344,7 @@ std::size_t last_field_gap(std::string_view text) {
         if (q >= 3 && b[q - 2] == ' ' && b[q - 3] == '\'') {
             const std::size_t p = after_last_quote(b, q - 3);  // p: where the panel begins
             if (p >= 3 && b[p - 2] == ' ' && b[p - 3] == '\'') {
-                const char* equals = static_cast<const char*>(std::memchr(b, '=', p - 3));
+                const char* equals = first_equals(b, p - 3);
                 if (equals != nullptr) {
                     const auto property = static_cast<std::size_t>(equals - b);
                     out.command.emplace(commands::text_put{{b, property},

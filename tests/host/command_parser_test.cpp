@@ -86,6 +86,12 @@ TEST(command_parser, reads_every_form_of_the_protocol) {
         {"TP 'text=a' 'b' '1' 'L'", "put property=text value=a' 'b panel=1 control=L"},
         {"TP 'text=x=y' '1' 'L'", "put property=text value=x=y panel=1 control=L"},
         {"TP 'text=''' '1' 'L'", "put property=text value='' panel=1 control=L"},
+        // The first '=' ends the property, before the eighth byte, at it or past it.
+        {"TP 'enabled=a=b' '1' 'L'", "put property=enabled value=a=b panel=1 control=L"},
+        {"TP 'property=a=b' '1' 'L'", "put property=property value=a=b panel=1 control=L"},
+        {"TP 'statesheet=Lo=Hi' '1' 'L'", "put property=statesheet value=Lo=Hi panel=1 control=L"},
+        {"TP '=text' '1' 'L'", "put property= value=text panel=1 control=L"},
+        {"TP 'a=' '1' 'L'", "put property=a value= panel=1 control=L"},
         {"TG '1' 'Take' 'value'", "get panel=1 control=Take property=value"},
         {"ET 1 1000", "timer id=1 every=1000"},
         {"ET 1", "timer id=1 stop"},
