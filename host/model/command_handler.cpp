@@ -1,6 +1,7 @@
 #include "model/command_handler.h"
 
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 #include "model/message_text.h"
@@ -60,6 +61,7 @@ void command_handler::handle(std::string_view text, command_outcome& outcome) {
         outcome.eventful = false;
     }
     context c{text, outcome};
+    if (text.size() >= 8 && text[0] == 'T' && text[1] == 'P' && text_put_by_tail(text, c)) return;
     parsed_command& parsed = parsed_;
     parse_command(text, parsed);
     if (!parsed.command) [[unlikely]] {
@@ -227,12 +229,51 @@ void command_handler::run(context& c, const commands::router_register& command) 
     }
 }
 
+std::size_t command_handler::tail_slot(std::string_view text) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15ull) >> 58) & (knownTails - 1);
+}
+
+bool command_handler::text_put_by_tail(std::string_view text, context& c) {
+    const known_tail& known = tails_[tail_slot(text)];
+    const std::size_t n = known.tail.size();
+    // "TP '" and an assignment before the tail.
+    if (known.control == nullptr || known.generation != panels_.generation() || text.size() < n + 4 ||
+        text[2] != ' ' || text[3] != '\'' || std::memcmp(text.data() + text.size() - n, known.tail.data(), n) != 0) {
+        return false;
+    }
+    // Read as the parser reads it: the ids hold no quote, so the tail's gaps are the last two;
+    // the property ends at the assignment's first '='.
+    const std::string_view assignment = text.substr(4, text.size() - n - 4);
+    const std::size_t equals = assignment.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::optional<property> p = property_named(assignment.substr(0, equals));
+    if (!p) return false;
+    if (!known.panel->set(*known.control, *p, assignment.substr(equals + 1), problem_)) c.warn(problem_);
+    return true;
+}
+
+void command_handler::remember_tail(const commands::text_put& command, panel_state& panel, control_state& control) {
+    // The tail runs from the quote that closes the assignment, three bytes before the panel id,
+    // to the end of the text, which the control id's closing quote ends.
+    const char* const from = command.panel.data() - 3;
+    const std::string_view tail(from, static_cast<std::size_t>(command.control.data() + command.control.size() + 1 - from));
+    if (tail.size() < 8) return;
+    known_tail& known = tails_[tail_slot(tail)];
+    known.tail.assign(tail);
+    known.panel = &panel;
+    known.control = &control;
+    known.generation = panels_.generation();
+}
+
 void command_handler::run(context& c, const commands::text_put& command) {
     const std::optional<property> p = property_named(command.property);
     panel_state* target = panel(c, command.panel);
     if (target == nullptr) return;
     control_state* s = control(c, *target, command.control);
     if (s == nullptr) return;
+    remember_tail(command, *target, *s);
     if (!p) {
         c.warn("unknown property " + in_quotes(command.property) +
                " (known: text, pixmap, statesheet, select, enabled; alarm and value of alarm controls)");

@@ -64,6 +64,59 @@ TEST_F(command_handler_test, a_refused_property_leaves_the_model_as_it_was) {
     EXPECT_EQ(control("Button").statesheet, "Hi");
 }
 
+// A text put to a control that an earlier one named is read and refused exactly as any other:
+// each case follows text puts to that control and to others.
+TEST_F(command_handler_test, a_text_put_after_others_to_its_control_is_read_as_any_other) {
+    const struct {
+        const char* command;
+        const char* warning;  // the warning's end; empty: none
+        const char* text;     // of Reply afterwards
+    } cases[] = {
+        {"TP 'text=b' '1' 'Reply'", "", "b"},
+        {"TP 'text=a' '1' 'Reply'' '1' 'Reply'", "", "a' '1' 'Reply'"},
+        {"TP 'text=x=y' '1' 'Reply'", "", "x=y"},
+        {"TP 'text=' '1' 'Reply'", "", ""},
+        {"TP '' '1' 'Reply'", "malformed command: expected an assignment 'property=value', found ''; no reply", "p"},
+        {"TP 'textb' '1' 'Reply'", "malformed command: expected an assignment 'property=value', found 'textb'; no reply", "p"},
+        {"TP 'colour=b' '1' 'Reply'", "unknown property 'colour' (known: text, pixmap, statesheet, select, enabled; "
+                                      "alarm and value of alarm controls); no reply", "p"},
+        {"TP 'select=1' '1' 'Reply'", "control 'Reply' is a label and has no selection; no reply", "p"},
+        {"TP 'text=b' '11' 'Reply'", "panel '11' is not loaded; no reply", "p"},
+        {"TP 'text=b' '1' 'XReply'", "panel '1' has no control 'XReply'; no reply", "p"},
+        {"TP 'text=b' '1' 'Reply' ", "malformed command: expected ' closing the control id at the end at character 25; no reply", "p"},
+        {"TP'text=b' '1' 'Reply'", "malformed command: expected a space and ' opening the assignment at character 3; no reply", "p"},
+    };
+    for (const auto& c : cases) {
+        ok("TP 'text=q' '1' 'Button'");
+        ok("TP 'text=p' '1' 'Reply'");
+        ok("TP 'enabled=1' '1' 'Reply'");
+        const command_outcome outcome = handler.handle(c.command);
+        if (*c.warning == '\0') {
+            EXPECT_TRUE(outcome.warnings.empty()) << c.command << ": " << outcome.warnings.front();
+        } else {
+            ASSERT_EQ(outcome.warnings.size(), 1u) << c.command;
+            EXPECT_EQ(outcome.warnings[0], "'" + std::string(c.command) + "': " + c.warning);
+        }
+        EXPECT_EQ(control("Reply").text, c.text) << c.command;
+        EXPECT_EQ(control("Button").text, "q") << c.command;
+    }
+}
+
+// A panel loaded again has controls of its own: a text put after it reaches them.
+TEST_F(command_handler_test, a_text_put_after_the_panel_is_loaded_again_reaches_the_new_panel) {
+    ok("TP 'text=before' '1' 'Reply'");
+    ok("TP 'statesheet=Lo' '1' 'Button'");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ok("PI '1' '" + testing::probe_layout() + "'"), "OK");
+        EXPECT_EQ(control("Reply").text, "") << i;
+        EXPECT_EQ(control("Button").statesheet, "Hi") << i;
+        ok("TP 'text=after " + std::to_string(i) + "' '1' 'Reply'");
+        ok("TP 'statesheet=Lo' '1' 'Button'");
+        EXPECT_EQ(control("Reply").text, "after " + std::to_string(i));
+        EXPECT_EQ(control("Button").statesheet, "Lo");
+    }
+}
+
 // A text or statesheet sent again, or one of the same length as before, leaves exactly that
 // value; after a shorter one a longer one is whole again.
 TEST_F(command_handler_test, a_property_sent_again_or_replaced_keeps_exactly_the_value_sent) {
