@@ -61,7 +61,10 @@ void command_handler::handle(std::string_view text, command_outcome& outcome) {
         outcome.eventful = false;
     }
     context c{text, outcome};
-    if (text.size() >= 8 && text[0] == 'T' && text[1] == 'P' && text_put_by_tail(text, c)) return;
+    if (text.size() >= 8) {
+        if (text[0] == 'T' && text[1] == 'P' && text_put_by_tail(text, c)) return;
+        if (text[0] == 'C' && (text[1] == 'E' || text[1] == 'D') && enable_by_tail(text)) return;
+    }
     parsed_command& parsed = parsed_;
     parse_command(text, parsed);
     if (!parsed.command) [[unlikely]] {
@@ -144,7 +147,9 @@ void command_handler::run(context& c, const commands::control_enable& command) {
     panel_state* p = panel(c, command.panel);
     if (p == nullptr) return;
     control_state* s = control(c, *p, command.control);
-    if (s != nullptr) s->enabled = command.enable;
+    if (s == nullptr) return;
+    s->enabled = command.enable;
+    remember_tail(command.panel, command.control, *p, *s);
 }
 
 void command_handler::run(context& c, const commands::panel_load& command) {
@@ -254,14 +259,28 @@ bool command_handler::text_put_by_tail(std::string_view text, context& c) {
     return true;
 }
 
-void command_handler::remember_tail(const commands::text_put& command, panel_state& panel, control_state& control) {
-    // The tail runs from the quote that closes the assignment, three bytes before the panel id,
-    // to the end of the text, which the control id's closing quote ends.
-    const char* const from = command.panel.data() - 3;
-    const std::string_view tail(from, static_cast<std::size_t>(command.control.data() + command.control.size() + 1 - from));
-    if (tail.size() < 8) return;
-    known_tail& known = tails_[tail_slot(tail)];
-    known.tail.assign(tail);
+bool command_handler::enable_by_tail(std::string_view text) {
+    // "CE" and "CD" are their verb and the tail without its first quote: " 'panel' 'control'".
+    const known_tail& known = tails_[tail_slot(text)];
+    const std::size_t n = known.tail.size();
+    if (known.control == nullptr || known.generation != panels_.generation() || text.size() != n + 1 ||
+        std::memcmp(text.data() + 2, known.tail.data() + 1, n - 1) != 0) {
+        return false;
+    }
+    known.control->enabled = text[1] == 'E';
+    return true;
+}
+
+void command_handler::remember_tail(std::string_view panel_id, std::string_view control_id, panel_state& panel,
+                                    control_state& control) {
+    // Both ids are views into the command text, which has " '" before the panel id and ends
+    // with the control id's closing quote; the tail is that, after a quote.
+    const char* const from = panel_id.data() - 2;
+    const std::string_view after_quote(from, static_cast<std::size_t>(control_id.data() + control_id.size() + 1 - from));
+    if (after_quote.size() < 8) return;
+    known_tail& known = tails_[tail_slot(after_quote)];
+    known.tail.assign(1, '\'');
+    known.tail.append(after_quote);
     known.panel = &panel;
     known.control = &control;
     known.generation = panels_.generation();
@@ -273,7 +292,7 @@ void command_handler::run(context& c, const commands::text_put& command) {
     if (target == nullptr) return;
     control_state* s = control(c, *target, command.control);
     if (s == nullptr) return;
-    remember_tail(command, *target, *s);
+    remember_tail(command.panel, command.control, *target, *s);
     if (!p) {
         c.warn("unknown property " + in_quotes(command.property) +
                " (known: text, pixmap, statesheet, select, enabled; alarm and value of alarm controls)");

@@ -75,11 +75,12 @@ private:
     [[gnu::cold, gnu::noinline]] static void no_panel(context& c, std::string_view id);
     [[gnu::cold, gnu::noinline]] static void no_control(context& c, const panel_state& panel, std::string_view id);
 
-    // A text put names its panel and control in the text's tail "' 'panel' 'control'". The
-    // tails of recent text puts, with the panel and control they named, by a hash of the
-    // text's last eight bytes: a text put ending in a known tail finds its control without
-    // reading the ids or looking them up again. An entry holds while the panels' generation
-    // it was taken at lasts.
+    // A text put names its panel and control in the text's tail "' 'panel' 'control'"; "CE"
+    // and "CD" are the verb and that tail without its first quote. The tails of recent such
+    // commands, with the panel and control they named, by a hash of the text's last eight
+    // bytes: a command ending in a known tail finds its control without reading the ids or
+    // looking them up again. An entry holds while the panels' generation it was taken at
+    // lasts.
     struct known_tail {
         std::string tail;
         panel_state* panel = nullptr;
@@ -91,7 +92,12 @@ private:
     // The text put `text` by a known tail: false (nothing done) when its tail is not known or
     // its assignment is not one of a known property, for parse and run to handle.
     bool text_put_by_tail(std::string_view text, context& c);
-    void remember_tail(const commands::text_put& command, panel_state& panel, control_state& control);
+    // "CE" or "CD" of a control by a known tail: false (nothing done) when the tail is not known.
+    bool enable_by_tail(std::string_view text);
+    // Remembers the tail of a command that named `panel` and `control` by the ids `panel_id`
+    // and `control_id`, views into its text ("TP", "CE" or "CD").
+    void remember_tail(std::string_view panel_id, std::string_view control_id, panel_state& panel,
+                       control_state& control);
     std::vector<known_tail> tails_ = std::vector<known_tail>(knownTails);
 
     facility& facility_;

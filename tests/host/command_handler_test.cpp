@@ -102,6 +102,38 @@ TEST_F(command_handler_test, a_text_put_after_others_to_its_control_is_read_as_a
     }
 }
 
+// "CE" and "CD" of a control that earlier commands named, read and refused as any other.
+TEST_F(command_handler_test, enabling_a_control_that_others_named_is_read_as_any_other) {
+    const struct {
+        const char* command;
+        const char* warning;  // the warning's end; empty: none
+        bool enabled;         // Reply afterwards
+    } cases[] = {
+        {"CD '1' 'Reply'", "", false},
+        {"CE '1' 'Reply'", "", true},
+        {"CD '1' 'Reply' ", "malformed command: expected the end of the command at character 15; no reply", true},
+        {"CD  '1' 'Reply'", "malformed command: expected ' opening the panel id at character 4; no reply", true},
+        {"CD '11' 'Reply'", "panel '11' is not loaded; no reply", true},
+        {"CD '1' 'XReply'", "panel '1' has no control 'XReply'; no reply", true},
+    };
+    for (const char* before : {"TP 'text=p' '1' 'Reply'", "CE '1' 'Reply'"}) {
+        for (const auto& c : cases) {
+            ok("CE '1' 'Button'");
+            ok(before);
+            ok("CE '1' 'Reply'");
+            const command_outcome outcome = handler.handle(c.command);
+            if (*c.warning == '\0') {
+                EXPECT_TRUE(outcome.warnings.empty()) << c.command << ": " << outcome.warnings.front();
+            } else {
+                ASSERT_EQ(outcome.warnings.size(), 1u) << c.command;
+                EXPECT_EQ(outcome.warnings[0], "'" + std::string(c.command) + "': " + c.warning);
+            }
+            EXPECT_EQ(control("Reply").enabled, c.enabled) << c.command << " after " << before;
+            EXPECT_TRUE(control("Button").enabled) << c.command;
+        }
+    }
+}
+
 // A panel loaded again has controls of its own: a text put after it reaches them.
 TEST_F(command_handler_test, a_text_put_after_the_panel_is_loaded_again_reaches_the_new_panel) {
     ok("TP 'text=before' '1' 'Reply'");
@@ -112,8 +144,10 @@ TEST_F(command_handler_test, a_text_put_after_the_panel_is_loaded_again_reaches_
         EXPECT_EQ(control("Button").statesheet, "Hi") << i;
         ok("TP 'text=after " + std::to_string(i) + "' '1' 'Reply'");
         ok("TP 'statesheet=Lo' '1' 'Button'");
+        ok("CD '1' 'Button'");
         EXPECT_EQ(control("Reply").text, "after " + std::to_string(i));
         EXPECT_EQ(control("Button").statesheet, "Lo");
+        EXPECT_FALSE(control("Button").enabled);
     }
 }
 
