@@ -116,8 +116,7 @@ void emulated_host::breach(std::string message) {
     trace_new_breaches();
 }
 
-void emulated_host::trace_new_breaches() {
-    if (ledger_.new_breaches().empty()) return;
+void emulated_host::trace_breaches() {
     for (const std::string& b : ledger_.new_breaches()) emit(trace_kind::breach, b);
     ledger_.clear_new_breaches();
 }

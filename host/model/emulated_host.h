@@ -194,7 +194,12 @@ private:
     void hand_back(const void* data);
     void warn(std::string message);
     void breach(std::string message);
-    void trace_new_breaches();
+    // Writes the ledger's new breaches to the trace; inline, since after nearly every hand-back
+    // there are none.
+    void trace_new_breaches() {
+        if (!ledger_.new_breaches().empty()) [[unlikely]] trace_breaches();
+    }
+    void trace_breaches();
     // "during control event 1/Sources index=3", "between notifications", ...: worded only
     // when a message needs it.
     std::string activity() const;
