@@ -124,10 +124,50 @@ private:
     out.command.emplace(c);
 }
 
+// Reads the usual form of a command of `count` numbers: after the verb exactly `count` times
+// a space and one to nine digits (no sign: within 32 bits whatever the digits), then the end.
+// Anything else (a sign, more digits, a missing space, more text) is left to the command
+// reader, which reads these forms to the same numbers and words every fault.
+// Reads those numbers and returns where they end, or null.
+template <std::size_t count>
+[[gnu::always_inline]] inline const char* plain_numbers_from(std::string_view text, int32_t (&out)[count]) {
+    const char* at = text.data() + 2;
+    const char* const stop = text.data() + text.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        if (at == stop || *at != ' ') return nullptr;
+        ++at;
+        const char* const digits = at;
+        int32_t value = 0;
+        while (at < stop) {
+            const auto digit = static_cast<unsigned char>(*at - '0');
+            if (digit > 9) break;
+            value = value * 10 + digit;
+            if (++at - digits > 9) return nullptr;
+        }
+        if (at == digits) return nullptr;
+        out[n] = value;
+    }
+    return at;
+}
+
+template <std::size_t count>
+[[gnu::always_inline]] inline bool plain_numbers(std::string_view text, int32_t (&out)[count]) {
+    return plain_numbers_from(text, out) == text.data() + text.size();
+}
+
 // "RC device source destination ',extra' flag". The extra text may hold anything, quotes
 // and spaces included, so the quoted field is everything between the quote after the third
 // number and the last quote, which the flag follows.
 [[gnu::noinline]] void crosspoint(std::string_view text, parsed_command& out) {
+    // The usual form first: plain numbers and a well-formed end; anything else is read in full.
+    if (int32_t n[3] = {}; const char* at = plain_numbers_from(text, n)) {
+        const std::string_view rest(at, static_cast<std::size_t>(text.data() + text.size() - at));
+        if (rest.size() >= 6 && rest.substr(0, 3) == " '," && rest[rest.size() - 3] == '\'' &&
+            rest[rest.size() - 2] == ' ' && (rest.back() == '0' || rest.back() == '1')) {
+            out.command.emplace(commands::crosspoint{n[0], n[1], n[2], rest.substr(3, rest.size() - 6), rest.back() == '1'});
+            return;
+        }
+    }
     command_reader r(text, out);
     commands::crosspoint c;
     r.number(c.device, "the device");
@@ -156,33 +196,8 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
     r.number(z, c);
 }
 
-// Reads the usual form of a command of `count` numbers: after the verb exactly `count` times
-// a space and one to nine digits (no sign: within 32 bits whatever the digits), then the end.
-// Anything else (a sign, more digits, a missing space, more text) is left to the command
-// reader, which reads these forms to the same numbers and words every fault.
-template <std::size_t count>
-[[gnu::always_inline]] inline bool plain_numbers(std::string_view text, int32_t (&out)[count]) {
-    const char* at = text.data() + 2;
-    const char* const stop = text.data() + text.size();
-    for (std::size_t n = 0; n < count; ++n) {
-        if (at == stop || *at != ' ') return false;
-        ++at;
-        const char* const digits = at;
-        int32_t value = 0;
-        while (at < stop) {
-            const auto digit = static_cast<unsigned char>(*at - '0');
-            if (digit > 9) break;
-            value = value * 10 + digit;
-            if (++at - digits > 9) return false;
-        }
-        if (at == digits) return false;
-        out[n] = value;
-    }
-    return at == stop;
-}
-
 [[gnu::noinline]] void router_name(std::string_view text, parsed_command& out) {
-    if (int32_t n[3]; plain_numbers(text, n)) {
+    if (int32_t n[3] = {}; plain_numbers(text, n)) {
         out.command.emplace(commands::router_name{n[0], n[1], n[2]});
         return;
     }
@@ -193,7 +208,7 @@ template <std::size_t count>
 }
 
 [[gnu::noinline]] void router_poll(std::string_view text, parsed_command& out) {
-    if (int32_t n[3]; plain_numbers(text, n)) {
+    if (int32_t n[3] = {}; plain_numbers(text, n)) {
         out.command.emplace(commands::router_poll{n[0], n[1], n[2]});
         return;
     }
@@ -221,11 +236,11 @@ template <std::size_t count>
 }
 
 [[gnu::noinline]] void timer(std::string_view text, parsed_command& out) {
-    if (int32_t n[2]; plain_numbers(text, n)) {
+    if (int32_t n[2] = {}; plain_numbers(text, n)) {
         out.command.emplace(commands::timer{n[0], n[1]});
         return;
     }
-    if (int32_t n[1]; plain_numbers(text, n)) {
+    if (int32_t n[1] = {}; plain_numbers(text, n)) {
         out.command.emplace(commands::timer{n[0], std::nullopt});
         return;
     }
