@@ -141,8 +141,9 @@ template <std::size_t count>
         while (at < stop) {
             const auto digit = static_cast<unsigned char>(*at - '0');
             if (digit > 9) break;
+            if (at - digits == 9) return nullptr;  // a tenth digit: for the full reader
             value = value * 10 + digit;
-            if (++at - digits > 9) return nullptr;
+            ++at;
         }
         if (at == digits) return nullptr;
         out[n] = value;
