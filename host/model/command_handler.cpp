@@ -1,6 +1,7 @@
 #include "model/command_handler.h"
 
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 #include "model/message_text.h"
@@ -27,6 +28,11 @@ struct command_handler::context {
 
     void warn(const std::string& problem) {
         outcome.warnings.push_back(in_quotes(text) + ": " + problem + "; no reply");
+        outcome.eventful = true;
+    }
+    void report(router_report r) {
+        outcome.reports.push_back(std::move(r));
+        outcome.eventful = true;
     }
     void reply(std::string text_) {
         outcome.reply = std::move(text_);
@@ -47,11 +53,18 @@ command_outcome command_handler::handle(std::string_view text) {
 void command_handler::handle(std::string_view text, command_outcome& outcome) {
     outcome.reply.reset();
     outcome.kind = reply_kind::none;
-    outcome.warnings.clear();
-    outcome.reports.clear();
-    outcome.input_failure.reset();
-    outcome.closes = false;
+    if (outcome.eventful) [[unlikely]] {
+        outcome.warnings.clear();
+        outcome.reports.clear();
+        outcome.input_failure.reset();
+        outcome.closes = false;
+        outcome.eventful = false;
+    }
     context c{text, outcome};
+    if (text.size() >= 8) {
+        if (text[0] == 'T' && text[1] == 'P' && text_put_by_tail(text, c)) return;
+        if (text[0] == 'C' && (text[1] == 'E' || text[1] == 'D') && enable_by_tail(text)) return;
+    }
     parsed_command& parsed = parsed_;
     parse_command(text, parsed);
     if (!parsed.command) [[unlikely]] {
@@ -134,7 +147,9 @@ void command_handler::run(context& c, const commands::control_enable& command) {
     panel_state* p = panel(c, command.panel);
     if (p == nullptr) return;
     control_state* s = control(c, *p, command.control);
-    if (s != nullptr) s->enabled = command.enable;
+    if (s == nullptr) return;
+    s->enabled = command.enable;
+    remember_tail(command.panel, command.control, *p, *s);
 }
 
 void command_handler::run(context& c, const commands::panel_load& command) {
@@ -146,6 +161,7 @@ void command_handler::run(context& c, const commands::panel_load& command) {
             panels_.load(command.panel, file, facility_);
         } catch (const input_error& error) {
             c.outcome.input_failure = error;
+            c.outcome.eventful = true;
             return;
         }
         p = panels_.find(command.panel);
@@ -168,7 +184,7 @@ void command_handler::run(context& c, const commands::crosspoint& command) {
     // Every crosspoint made on a registered destination is reported, also one that leaves the
     // source as it was: the router confirms what it did.
     if (registered(command.device, command.destination)) {
-        c.outcome.reports.push_back(report_of(command.device, command.destination));
+        c.report(report_of(command.device, command.destination));
     }
 }
 
@@ -196,7 +212,7 @@ void command_handler::run(context& c, const commands::router_poll& command) {
     const device* d = router(c, command.device);
     if (d == nullptr || !destination_range(c, *d, command.first, command.last)) return;
     for (int32_t destination = command.first; destination <= command.last; ++destination) {
-        c.outcome.reports.push_back(report_of(command.device, destination));
+        c.report(report_of(command.device, destination));
     }
 }
 
@@ -218,12 +234,65 @@ void command_handler::run(context& c, const commands::router_register& command) 
     }
 }
 
+std::size_t command_handler::tail_slot(std::string_view text) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15ull) >> 58) & (knownTails - 1);
+}
+
+bool command_handler::text_put_by_tail(std::string_view text, context& c) {
+    const known_tail& known = tails_[tail_slot(text)];
+    const std::size_t n = known.tail.size();
+    // "TP '" and an assignment before the tail.
+    if (known.control == nullptr || known.generation != panels_.generation() || text.size() < n + 4 ||
+        text[2] != ' ' || text[3] != '\'' || std::memcmp(text.data() + text.size() - n, known.tail.data(), n) != 0) {
+        return false;
+    }
+    // Read as the parser reads it: the ids hold no quote, so the tail's gaps are the last two;
+    // the property ends at the assignment's first '='.
+    const std::string_view assignment = text.substr(4, text.size() - n - 4);
+    const std::size_t equals = assignment.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::optional<property> p = property_named(assignment.substr(0, equals));
+    if (!p) return false;
+    if (!known.panel->set(*known.control, *p, assignment.substr(equals + 1), problem_)) c.warn(problem_);
+    return true;
+}
+
+bool command_handler::enable_by_tail(std::string_view text) {
+    // "CE" and "CD" are their verb and the tail without its first quote: " 'panel' 'control'".
+    const known_tail& known = tails_[tail_slot(text)];
+    const std::size_t n = known.tail.size();
+    if (known.control == nullptr || known.generation != panels_.generation() || text.size() != n + 1 ||
+        std::memcmp(text.data() + 2, known.tail.data() + 1, n - 1) != 0) {
+        return false;
+    }
+    known.control->enabled = text[1] == 'E';
+    return true;
+}
+
+void command_handler::remember_tail(std::string_view panel_id, std::string_view control_id, panel_state& panel,
+                                    control_state& control) {
+    // Both ids are views into the command text, which has " '" before the panel id and ends
+    // with the control id's closing quote; the tail is that, after a quote.
+    const char* const from = panel_id.data() - 2;
+    const std::string_view after_quote(from, static_cast<std::size_t>(control_id.data() + control_id.size() + 1 - from));
+    if (after_quote.size() < 8) return;
+    known_tail& known = tails_[tail_slot(after_quote)];
+    known.tail.assign(1, '\'');
+    known.tail.append(after_quote);
+    known.panel = &panel;
+    known.control = &control;
+    known.generation = panels_.generation();
+}
+
 void command_handler::run(context& c, const commands::text_put& command) {
     const std::optional<property> p = property_named(command.property);
     panel_state* target = panel(c, command.panel);
     if (target == nullptr) return;
     control_state* s = control(c, *target, command.control);
     if (s == nullptr) return;
+    remember_tail(command.panel, command.control, *target, *s);
     if (!p) {
         c.warn("unknown property " + in_quotes(command.property) +
                " (known: text, pixmap, statesheet, select, enabled; alarm and value of alarm controls)");
@@ -300,6 +369,7 @@ void command_handler::run(context& c, const commands::id_list& command) {
 
 void command_handler::run(context& c, const commands::close_notice&) {
     c.outcome.closes = true;
+    c.outcome.eventful = true;
 }
 
 }  // namespace vrix_host

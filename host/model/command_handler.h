@@ -28,6 +28,10 @@ struct command_outcome {
     std::vector<router_report> reports;     // caused by the command, to be queued
     std::optional<input_error> input_failure;  // a layout file that cannot be used
     bool closes = false;                    // "AS"
+    // Whether any of warnings, reports, input_failure and closes is set: the handler sets it
+    // with them, so that the caller of nearly every command (none of these) asks one flag, and
+    // handle() empties them only when it is set.
+    bool eventful = false;
 };
 
 class command_handler {
@@ -70,6 +74,31 @@ private:
     [[gnu::cold, gnu::noinline]] static void not_a_command(context& c, const parsed_command& parsed);
     [[gnu::cold, gnu::noinline]] static void no_panel(context& c, std::string_view id);
     [[gnu::cold, gnu::noinline]] static void no_control(context& c, const panel_state& panel, std::string_view id);
+
+    // A text put names its panel and control in the text's tail "' 'panel' 'control'"; "CE"
+    // and "CD" are the verb and that tail without its first quote. The tails of recent such
+    // commands, with the panel and control they named, by a hash of the text's last eight
+    // bytes: a command ending in a known tail finds its control without reading the ids or
+    // looking them up again. An entry holds while the panels' generation it was taken at
+    // lasts.
+    struct known_tail {
+        std::string tail;
+        panel_state* panel = nullptr;
+        control_state* control = nullptr;
+        uint64_t generation = 0;
+    };
+    static constexpr std::size_t knownTails = 64;
+    static std::size_t tail_slot(std::string_view text);
+    // The text put `text` by a known tail: false (nothing done) when its tail is not known or
+    // its assignment is not one of a known property, for parse and run to handle.
+    bool text_put_by_tail(std::string_view text, context& c);
+    // "CE" or "CD" of a control by a known tail: false (nothing done) when the tail is not known.
+    bool enable_by_tail(std::string_view text);
+    // Remembers the tail of a command that named `panel` and `control` by the ids `panel_id`
+    // and `control_id`, views into its text ("TP", "CE" or "CD").
+    void remember_tail(std::string_view panel_id, std::string_view control_id, panel_state& panel,
+                       control_state& control);
+    std::vector<known_tail> tails_ = std::vector<known_tail>(knownTails);
 
     facility& facility_;
     panel_model& panels_;

@@ -124,10 +124,51 @@ private:
     out.command.emplace(c);
 }
 
+// Reads the usual form of a command of `count` numbers: after the verb exactly `count` times
+// a space and one to nine digits (no sign: within 32 bits whatever the digits), then the end.
+// Anything else (a sign, more digits, a missing space, more text) is left to the command
+// reader, which reads these forms to the same numbers and words every fault.
+// Reads those numbers and returns where they end, or null.
+template <std::size_t count>
+[[gnu::always_inline]] inline const char* plain_numbers_from(std::string_view text, int32_t (&out)[count]) {
+    const char* at = text.data() + 2;
+    const char* const stop = text.data() + text.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        if (at == stop || *at != ' ') return nullptr;
+        ++at;
+        const char* const digits = at;
+        int32_t value = 0;
+        while (at < stop) {
+            const auto digit = static_cast<unsigned char>(*at - '0');
+            if (digit > 9) break;
+            if (at - digits == 9) return nullptr;  // a tenth digit: for the full reader
+            value = value * 10 + digit;
+            ++at;
+        }
+        if (at == digits) return nullptr;
+        out[n] = value;
+    }
+    return at;
+}
+
+template <std::size_t count>
+[[gnu::always_inline]] inline bool plain_numbers(std::string_view text, int32_t (&out)[count]) {
+    return plain_numbers_from(text, out) == text.data() + text.size();
+}
+
 // "RC device source destination ',extra' flag". The extra text may hold anything, quotes
 // and spaces included, so the quoted field is everything between the quote after the third
 // number and the last quote, which the flag follows.
 [[gnu::noinline]] void crosspoint(std::string_view text, parsed_command& out) {
+    // The usual form first: plain numbers and a well-formed end; anything else is read in full.
+    if (int32_t n[3] = {}; const char* at = plain_numbers_from(text, n)) {
+        const std::string_view rest(at, static_cast<std::size_t>(text.data() + text.size() - at));
+        if (rest.size() >= 6 && rest.substr(0, 3) == " '," && rest[rest.size() - 3] == '\'' &&
+            rest[rest.size() - 2] == ' ' && (rest.back() == '0' || rest.back() == '1')) {
+            out.command.emplace(commands::crosspoint{n[0], n[1], n[2], rest.substr(3, rest.size() - 6), rest.back() == '1'});
+            return;
+        }
+    }
     command_reader r(text, out);
     commands::crosspoint c;
     r.number(c.device, "the device");
@@ -157,6 +198,10 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
 }
 
 [[gnu::noinline]] void router_name(std::string_view text, parsed_command& out) {
+    if (int32_t n[3] = {}; plain_numbers(text, n)) {
+        out.command.emplace(commands::router_name{n[0], n[1], n[2]});
+        return;
+    }
     command_reader r(text, out);
     commands::router_name c;
     three_numbers(r, "the device", "the kind", "the index", c.device, c.kind, c.index);
@@ -164,6 +209,10 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
 }
 
 [[gnu::noinline]] void router_poll(std::string_view text, parsed_command& out) {
+    if (int32_t n[3] = {}; plain_numbers(text, n)) {
+        out.command.emplace(commands::router_poll{n[0], n[1], n[2]});
+        return;
+    }
     command_reader r(text, out);
     commands::router_poll c;
     three_numbers(r, "the device", "the first destination", "the last destination", c.device,
@@ -188,6 +237,14 @@ void three_numbers(command_reader& r, const char* a, const char* b, const char* 
 }
 
 [[gnu::noinline]] void timer(std::string_view text, parsed_command& out) {
+    if (int32_t n[2] = {}; plain_numbers(text, n)) {
+        out.command.emplace(commands::timer{n[0], n[1]});
+        return;
+    }
+    if (int32_t n[1] = {}; plain_numbers(text, n)) {
+        out.command.emplace(commands::timer{n[0], std::nullopt});
+        return;
+    }
     command_reader r(text, out);
     commands::timer c;
     r.number(c.id, "the timer id");
@@ -231,6 +288,26 @@ std::size_t last_field_gap(std::string_view text) {
     }
     while (end > 0 && b[end - 1] != '\'') --end;
     return end;
+}
+
+// The first '=' among the `size` bytes at `b`, or null. A property name is short: the first
+// eight bytes, read as one word, nearly always hold it.
+[[gnu::always_inline]] inline const char* first_equals(const char* b, std::size_t size) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (size >= 8) {
+            constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+            constexpr uint64_t equals = 0x3D3D3D3D3D3D3D3Dull;
+            uint64_t word = 0;
+            std::memcpy(&word, b, 8);
+            const uint64_t x = word ^ equals;  // a zero byte where an '=' is
+            // The high bit of each byte set exactly where x has a zero byte: the lowest set
+            // bit is the first '='.
+            const uint64_t zero = ~(((x & low7) + low7) | x | low7);
+            if (zero != 0) return b + std::countr_zero(zero) / 8;
+            return static_cast<const char*>(std::memchr(b + 8, '=', size - 8));
+        }
+    }
+    return static_cast<const char*>(std::memchr(b, '=', size));
 }
 
 // "TP 'assignment' 'panel' 'control'", read from the right: the field gaps are found by
@@ -283,7 +360,7 @@ std::size_t last_field_gap(std::string_view text) {
         if (q >= 3 && b[q - 2] == ' ' && b[q - 3] == '\'') {
             const std::size_t p = after_last_quote(b, q - 3);  // p: where the panel begins
             if (p >= 3 && b[p - 2] == ' ' && b[p - 3] == '\'') {
-                const char* equals = static_cast<const char*>(std::memchr(b, '=', p - 3));
+                const char* equals = first_equals(b, p - 3);
                 if (equals != nullptr) {
                     const auto property = static_cast<std::size_t>(equals - b);
                     out.command.emplace(commands::text_put{{b, property},

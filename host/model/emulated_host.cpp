@@ -116,8 +116,7 @@ void emulated_host::breach(std::string message) {
     trace_new_breaches();
 }
 
-void emulated_host::trace_new_breaches() {
-    if (ledger_.new_breaches().empty()) return;
+void emulated_host::trace_breaches() {
     for (const std::string& b : ledger_.new_breaches()) emit(trace_kind::breach, b);
     ledger_.clear_new_breaches();
 }
@@ -149,7 +148,7 @@ void emulated_host::load(const std::filesystem::path& library, const std::string
     path_prefix_ = path_prefix;
     closed_ = false;
     phase_ = phase::loading;
-    has_last_command_ = false;
+    last_command_ = {};
     emit(trace_kind::load, library.string() + " with path " + in_quotes(path_prefix_));
     vrix_client_callback* made = nullptr;
     try {
@@ -178,7 +177,7 @@ void emulated_host::unload() {
     emit(trace_kind::unload, library_->path().string());
     unloading_ = true;
     phase_ = phase::unloading;
-    has_last_command_ = false;
+    last_command_ = {};
     vrix_client_callback* script = script_;
     script_ = nullptr;
     try {
@@ -233,15 +232,21 @@ void* emulated_host::command(const void* data) {
         command_after_close(text);
         return nullptr;
     }
-    // The command's event holds the one copy of its text the host makes: the last command of
-    // the call, for messages, until the next.
+    // The host makes one copy of the text: the last command of the call, for messages, until
+    // the next. It goes into the command's event for a trace that takes commands, and into a
+    // bare buffer otherwise.
     trace_event& event = command_event_;
-    // Cleared and appended rather than assigned: the text never overlaps the event's own, and
-    // appending into the capacity the event keeps is a bare copy.
-    event.text.clear();
-    event.text.append(text);
-    has_last_command_ = true;
-    const std::string_view command = event.text;
+    const bool traced = trace_.wants(trace_kind::command);
+    if (traced) {
+        // Cleared and appended rather than assigned: the text never overlaps the event's own,
+        // and appending into the capacity the event keeps is a bare copy.
+        event.text.clear();
+        event.text.append(text);
+        last_command_ = event.text;
+    } else {
+        last_command_ = command_text_.assign(text);
+    }
+    const std::string_view command = last_command_;
     command_outcome& outcome = outcome_;
     handler_.handle(command, outcome);
     if (outcome.reply && rewriter_) outcome.reply = rewriter_(command, *outcome.reply);
@@ -254,9 +259,8 @@ void* emulated_host::command(const void* data) {
             reply = ledger_.fresh_reply(*outcome.reply, command, [this] { return activity(); });
         }
     }
-    // The reply goes into the event only for a sink that reads commands; the text stays in
-    // the event either way, as the last command.
-    if (trace_.wants(trace_kind::command)) {
+    // The event only for a sink that reads commands.
+    if (traced) {
         event.kind = trace_kind::command;
         event.reply_type = reply_kind::none;
         if (outcome.reply) {
@@ -270,7 +274,7 @@ void* emulated_host::command(const void* data) {
         ++trace_events_;  // left out, but an event of the trace all the same
     }
     // What a command causes besides its reply is rare next to the commands themselves.
-    if (!outcome.warnings.empty() || outcome.input_failure || !outcome.reports.empty() || outcome.closes) {
+    if (outcome.eventful) {
         after_command(command);
     }
     return reply;
@@ -367,7 +371,7 @@ void emulated_host::deliver_now(const notification& n) {
     if (script_ == nullptr) return;
     phase_ = phase::delivering;
     delivering_ = &n;
-    has_last_command_ = false;
+    last_command_ = {};
     // The notification's description is made only by a sink that prints it.
     if (trace_.wants(trace_kind::notification)) {
         trace_event& event = notification_event_;
@@ -435,7 +439,7 @@ std::optional<std::string> emulated_host::ask(char* text, const std::string& sho
     const notification n = host_query{shown};
     phase_ = phase::delivering;
     delivering_ = &n;
-    has_last_command_ = false;
+    last_command_ = {};
     // A null query text is said in the trace; otherwise the sink that prints it describes it.
     trace_event event{trace_kind::notification, text == nullptr ? describe(n) + " (null)" : std::string()};
     event.event = n;
@@ -589,7 +593,7 @@ void* emulated_host::call_raw(int32_t reason, void* data) {
     phase_ = phase::raw_call;
     raw_reason_ = reason;
     raw_data_ = data;
-    has_last_command_ = false;
+    last_command_ = {};
     emit(trace_kind::notification, raw_call_text());
     void* result = call_script(data, reason, nullptr);
     phase_ = phase::between;

@@ -25,6 +25,7 @@
 #include "model/notification.h"
 #include "model/notification_queue.h"
 #include "model/panel_model.h"
+#include "model/text_buffer.h"
 #include "model/timer_service.h"
 #include "model/trace.h"
 #include "vrix_client_callback.h"
@@ -193,15 +194,18 @@ private:
     void hand_back(const void* data);
     void warn(std::string message);
     void breach(std::string message);
-    void trace_new_breaches();
+    // Writes the ledger's new breaches to the trace; inline, since after nearly every hand-back
+    // there are none.
+    void trace_new_breaches() {
+        if (!ledger_.new_breaches().empty()) [[unlikely]] trace_breaches();
+    }
+    void trace_breaches();
     // "during control event 1/Sources index=3", "between notifications", ...: worded only
     // when a message needs it.
     std::string activity() const;
     // The activity and the last command of the current call: "during ..., after 'RN 11 0 3'".
     std::string context() const;
-    std::string_view last_command() const {
-        return has_last_command_ ? std::string_view(command_event_.text) : std::string_view();
-    }
+    std::string_view last_command() const { return last_command_; }
     // "raw call of the script's callback with reason 9 and data null".
     std::string raw_call_text() const;
 
@@ -233,7 +237,10 @@ private:
     const notification* delivering_ = nullptr;  // phase delivering: what the script handles
     int32_t raw_reason_ = 0;                    // phase raw_call: the call's reason and data
     const void* raw_data_ = nullptr;
-    bool has_last_command_ = false;             // command_event_ holds the last command of the current call
+    // The last command of the current call (empty: none yet), in command_event_ when the trace
+    // takes commands and in command_text_ otherwise.
+    std::string_view last_command_;
+    text_buffer command_text_;
     uint64_t trace_events_ = 0;
     // The events of commands, notifications and hand-backs, refilled for each: their texts
     // keep their capacity, so that tracing a command allocates nothing (sinks copy what they

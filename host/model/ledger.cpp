@@ -47,14 +47,15 @@ uint32_t ledger::record(std::string_view text, std::string_view command, state n
         records_[stale] = reply_record{};
         free_slots_.push_back(stale);
     }
-    records_[slot] = reply_record{now,
-                                  false,
-                                  static_cast<uint32_t>(text.size() + 1),
-                                  static_cast<uint32_t>(command.size()),
-                                  static_cast<uint32_t>(size),
-                                  ++numbered_,
-                                  block,
-                                  nullptr};
+    // A free slot's record is empty (its `given` among the rest): filled field by field.
+    reply_record& r = records_[slot];
+    r.now = now;
+    r.awaiting_given = false;
+    r.command_at = static_cast<uint32_t>(text.size() + 1);
+    r.command_length = static_cast<uint32_t>(command.size());
+    r.block_size = static_cast<uint32_t>(size);
+    r.number = ++numbered_;
+    r.block = block;
     return slot;
 }
 
@@ -156,7 +157,10 @@ void ledger::forget(uint32_t slot) {
         slot_of_.erase(r.block);
         std::free(r.block);
     }
-    r = reply_record{};
+    r.number = 0;
+    r.awaiting_given = false;
+    r.block = nullptr;
+    if (r.given) r.given.reset();
     free_slots_.push_back(slot);
 }
 

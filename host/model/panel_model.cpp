@@ -201,6 +201,7 @@ void panel_model::load(std::string_view id, const std::filesystem::path& file, c
     for (const auto& [name, style] : definition->statesheets) panel.statesheet_names.push_back(&name);
     panel.statesheet_index = index_of(panel.statesheet_names.size(),
                                       [&](std::size_t at) -> const std::string& { return *panel.statesheet_names[at]; });
+    ++generation_;
     for (panel_state& existing : panels_) {
         if (existing.id == id) {
             existing = std::move(panel);

@@ -214,12 +214,16 @@ public:
         return nullptr;
     }
     const std::vector<panel_state>& panels() const { return panels_; }
+    // Changes whenever a load may have moved or replaced panels or controls: a pointer to a
+    // panel_state or control_state taken at one generation is valid while it lasts.
+    uint64_t generation() const { return generation_; }
 
 private:
     std::shared_ptr<const layout> layout_for(const std::filesystem::path& file);
 
     std::map<std::string, std::shared_ptr<const layout>> layouts_;  // by the file's path
     std::vector<panel_state> panels_;
+    uint64_t generation_ = 0;
 };
 
 inline const control_state* panel_state::find(std::string_view control) const {

@@ -64,6 +64,93 @@ TEST_F(command_handler_test, a_refused_property_leaves_the_model_as_it_was) {
     EXPECT_EQ(control("Button").statesheet, "Hi");
 }
 
+// A text put to a control that an earlier one named is read and refused exactly as any other:
+// each case follows text puts to that control and to others.
+TEST_F(command_handler_test, a_text_put_after_others_to_its_control_is_read_as_any_other) {
+    const struct {
+        const char* command;
+        const char* warning;  // the warning's end; empty: none
+        const char* text;     // of Reply afterwards
+    } cases[] = {
+        {"TP 'text=b' '1' 'Reply'", "", "b"},
+        {"TP 'text=a' '1' 'Reply'' '1' 'Reply'", "", "a' '1' 'Reply'"},
+        {"TP 'text=x=y' '1' 'Reply'", "", "x=y"},
+        {"TP 'text=' '1' 'Reply'", "", ""},
+        {"TP '' '1' 'Reply'", "malformed command: expected an assignment 'property=value', found ''; no reply", "p"},
+        {"TP 'textb' '1' 'Reply'", "malformed command: expected an assignment 'property=value', found 'textb'; no reply", "p"},
+        {"TP 'colour=b' '1' 'Reply'", "unknown property 'colour' (known: text, pixmap, statesheet, select, enabled; "
+                                      "alarm and value of alarm controls); no reply", "p"},
+        {"TP 'select=1' '1' 'Reply'", "control 'Reply' is a label and has no selection; no reply", "p"},
+        {"TP 'text=b' '11' 'Reply'", "panel '11' is not loaded; no reply", "p"},
+        {"TP 'text=b' '1' 'XReply'", "panel '1' has no control 'XReply'; no reply", "p"},
+        {"TP 'text=b' '1' 'Reply' ", "malformed command: expected ' closing the control id at the end at character 25; no reply", "p"},
+        {"TP'text=b' '1' 'Reply'", "malformed command: expected a space and ' opening the assignment at character 3; no reply", "p"},
+    };
+    for (const auto& c : cases) {
+        ok("TP 'text=q' '1' 'Button'");
+        ok("TP 'text=p' '1' 'Reply'");
+        ok("TP 'enabled=1' '1' 'Reply'");
+        const command_outcome outcome = handler.handle(c.command);
+        if (*c.warning == '\0') {
+            EXPECT_TRUE(outcome.warnings.empty()) << c.command << ": " << outcome.warnings.front();
+        } else {
+            ASSERT_EQ(outcome.warnings.size(), 1u) << c.command;
+            EXPECT_EQ(outcome.warnings[0], "'" + std::string(c.command) + "': " + c.warning);
+        }
+        EXPECT_EQ(control("Reply").text, c.text) << c.command;
+        EXPECT_EQ(control("Button").text, "q") << c.command;
+    }
+}
+
+// "CE" and "CD" of a control that earlier commands named, read and refused as any other.
+TEST_F(command_handler_test, enabling_a_control_that_others_named_is_read_as_any_other) {
+    const struct {
+        const char* command;
+        const char* warning;  // the warning's end; empty: none
+        bool enabled;         // Reply afterwards
+    } cases[] = {
+        {"CD '1' 'Reply'", "", false},
+        {"CE '1' 'Reply'", "", true},
+        {"CD '1' 'Reply' ", "malformed command: expected the end of the command at character 15; no reply", true},
+        {"CD  '1' 'Reply'", "malformed command: expected ' opening the panel id at character 4; no reply", true},
+        {"CD '11' 'Reply'", "panel '11' is not loaded; no reply", true},
+        {"CD '1' 'XReply'", "panel '1' has no control 'XReply'; no reply", true},
+    };
+    for (const char* before : {"TP 'text=p' '1' 'Reply'", "CE '1' 'Reply'"}) {
+        for (const auto& c : cases) {
+            ok("CE '1' 'Button'");
+            ok(before);
+            ok("CE '1' 'Reply'");
+            const command_outcome outcome = handler.handle(c.command);
+            if (*c.warning == '\0') {
+                EXPECT_TRUE(outcome.warnings.empty()) << c.command << ": " << outcome.warnings.front();
+            } else {
+                ASSERT_EQ(outcome.warnings.size(), 1u) << c.command;
+                EXPECT_EQ(outcome.warnings[0], "'" + std::string(c.command) + "': " + c.warning);
+            }
+            EXPECT_EQ(control("Reply").enabled, c.enabled) << c.command << " after " << before;
+            EXPECT_TRUE(control("Button").enabled) << c.command;
+        }
+    }
+}
+
+// A panel loaded again has controls of its own: a text put after it reaches them.
+TEST_F(command_handler_test, a_text_put_after_the_panel_is_loaded_again_reaches_the_new_panel) {
+    ok("TP 'text=before' '1' 'Reply'");
+    ok("TP 'statesheet=Lo' '1' 'Button'");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ok("PI '1' '" + testing::probe_layout() + "'"), "OK");
+        EXPECT_EQ(control("Reply").text, "") << i;
+        EXPECT_EQ(control("Button").statesheet, "Hi") << i;
+        ok("TP 'text=after " + std::to_string(i) + "' '1' 'Reply'");
+        ok("TP 'statesheet=Lo' '1' 'Button'");
+        ok("CD '1' 'Button'");
+        EXPECT_EQ(control("Reply").text, "after " + std::to_string(i));
+        EXPECT_EQ(control("Button").statesheet, "Lo");
+        EXPECT_FALSE(control("Button").enabled);
+    }
+}
+
 // A text or statesheet sent again, or one of the same length as before, leaves exactly that
 // value; after a shorter one a longer one is whole again.
 TEST_F(command_handler_test, a_property_sent_again_or_replaced_keeps_exactly_the_value_sent) {
@@ -139,6 +226,28 @@ TEST_F(command_handler_test, a_crosspoint_is_reported_only_on_registered_destina
     ok("RR 7 3 3 'ADD'");
     EXPECT_TRUE(handler.registered(7, 1));
     EXPECT_TRUE(handler.registered(7, 3));
+}
+
+// One outcome refilled for every command, as the host keeps it: what a command caused is gone
+// at the next, whichever came before.
+TEST_F(command_handler_test, a_refilled_outcome_holds_only_what_its_last_command_caused) {
+    ok("RR 7 1 3");
+    command_outcome outcome;
+    const char* const causes[] = {"RP 7 1 2", "CD '1' 'Nope'", "AS", "PI '1' 'no such file.vrix_ui'", "RC 7 2 1 ',' 0"};
+    for (const char* cause : causes) {
+        handler.handle(cause, outcome);
+        EXPECT_TRUE(outcome.eventful) << cause;
+        handler.handle("TP 'text=x' '1' 'Reply'", outcome);
+        EXPECT_FALSE(outcome.eventful) << "after " << cause;
+        EXPECT_TRUE(outcome.warnings.empty()) << "after " << cause;
+        EXPECT_TRUE(outcome.reports.empty()) << "after " << cause;
+        EXPECT_FALSE(outcome.input_failure.has_value()) << "after " << cause;
+        EXPECT_FALSE(outcome.closes) << "after " << cause;
+        EXPECT_FALSE(outcome.reply.has_value()) << "after " << cause;
+    }
+    handler.handle("RN 7 0 1", outcome);
+    EXPECT_EQ(outcome.reply, "S1");
+    EXPECT_FALSE(outcome.eventful);
 }
 
 TEST_F(command_handler_test, a_poll_reports_every_destination_of_the_range) {

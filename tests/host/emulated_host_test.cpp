@@ -271,20 +271,28 @@ TEST_F(emulated_host_test, every_breach_of_the_protocol_is_reported_with_its_cau
          "an exception left the script's callback (boom) (during control event 1/boom press)"},
         {"null_script", [](emulated_host&) {}, "load_vrix_client_script returned null: the library made no script"},
     };
-    for (const auto& c : cases) {
-        trace_log trace;
-        emulated_host h(testing::probe_facility(), trace);
-        h.load(testing::probe_script(c.fault), PROBE_DATA_DIR);
-        c.provoke(h);
-        h.unload();
-        bool found = false;
-        for (const std::string& b : h.ledger().breaches()) found = found || b.find(c.breach) != std::string::npos;
-        EXPECT_TRUE(found) << c.fault << ": no breach contains \"" << c.breach << "\"; breaches: "
-                           << (h.ledger().breaches().empty() ? "none" : h.ledger().breaches().front());
-        // Every breach is in the trace too.
-        std::size_t traced = 0;
-        for (const trace_event& e : trace.events()) traced += e.kind == trace_kind::breach;
-        EXPECT_EQ(traced, h.ledger().breaches().size()) << c.fault;
+    // The same words whether the trace takes the commands or only the breaches (the host then
+    // keeps the last command apart from the trace).
+    for (const trace_kinds kinds : {every_trace_kind, trace_kind_bit(trace_kind::breach)}) {
+        for (const auto& c : cases) {
+            struct : trace_log {
+                void take(trace_kinds wanted) { set_kinds(wanted); }
+            } trace;
+            trace.take(kinds);
+            emulated_host h(testing::probe_facility(), trace);
+            h.load(testing::probe_script(c.fault), PROBE_DATA_DIR);
+            c.provoke(h);
+            h.unload();
+            bool found = false;
+            for (const std::string& b : h.ledger().breaches()) found = found || b.find(c.breach) != std::string::npos;
+            EXPECT_TRUE(found) << c.fault << ": no breach contains \"" << c.breach << "\"; breaches: "
+                               << (h.ledger().breaches().empty() ? "none" : h.ledger().breaches().front())
+                               << " (trace kinds " << kinds << ")";
+            // Every breach is in the trace too.
+            std::size_t traced = 0;
+            for (const trace_event& e : trace.events()) traced += e.kind == trace_kind::breach;
+            EXPECT_EQ(traced, h.ledger().breaches().size()) << c.fault;
+        }
     }
 }
 
