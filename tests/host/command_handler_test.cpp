@@ -29,6 +29,18 @@ protected:
 
     const control_state& control(const std::string& id) { return *panels.find("1")->find(id); }
 
+    // `command` must give exactly the one warning that ends with `warning`, or none when it is
+    // empty.
+    void expect_warning(const char* command, const char* warning) {
+        const command_outcome outcome = handler.handle(command);
+        if (*warning == '\0') {
+            EXPECT_TRUE(outcome.warnings.empty()) << command << ": " << outcome.warnings.front();
+        } else {
+            ASSERT_EQ(outcome.warnings.size(), 1u) << command;
+            EXPECT_EQ(outcome.warnings[0], "'" + std::string(command) + "': " + warning);
+        }
+    }
+
     facility devices = testing::probe_facility();
     panel_model panels;
     timer_service timers;
@@ -90,13 +102,7 @@ TEST_F(command_handler_test, a_text_put_after_others_to_its_control_is_read_as_a
         ok("TP 'text=q' '1' 'Button'");
         ok("TP 'text=p' '1' 'Reply'");
         ok("TP 'enabled=1' '1' 'Reply'");
-        const command_outcome outcome = handler.handle(c.command);
-        if (*c.warning == '\0') {
-            EXPECT_TRUE(outcome.warnings.empty()) << c.command << ": " << outcome.warnings.front();
-        } else {
-            ASSERT_EQ(outcome.warnings.size(), 1u) << c.command;
-            EXPECT_EQ(outcome.warnings[0], "'" + std::string(c.command) + "': " + c.warning);
-        }
+        expect_warning(c.command, c.warning);
         EXPECT_EQ(control("Reply").text, c.text) << c.command;
         EXPECT_EQ(control("Button").text, "q") << c.command;
     }
@@ -121,13 +127,7 @@ TEST_F(command_handler_test, enabling_a_control_that_others_named_is_read_as_any
             ok("CE '1' 'Button'");
             ok(before);
             ok("CE '1' 'Reply'");
-            const command_outcome outcome = handler.handle(c.command);
-            if (*c.warning == '\0') {
-                EXPECT_TRUE(outcome.warnings.empty()) << c.command << ": " << outcome.warnings.front();
-            } else {
-                ASSERT_EQ(outcome.warnings.size(), 1u) << c.command;
-                EXPECT_EQ(outcome.warnings[0], "'" + std::string(c.command) + "': " + c.warning);
-            }
+            expect_warning(c.command, c.warning);
             EXPECT_EQ(control("Reply").enabled, c.enabled) << c.command << " after " << before;
             EXPECT_TRUE(control("Button").enabled) << c.command;
         }
