@@ -19,6 +19,7 @@
 
 #include "model/command_handler.h"
 #include "model/facility.h"
+#include "model/protocol_counts.h"
 #include "model/input_error.h"
 #include "model/ledger.h"
 #include "model/loader.h"
@@ -143,6 +144,11 @@ public:
     static constexpr std::size_t keptWarnings = 1000;
     const std::vector<std::string>& warnings() const { return warnings_; }
     std::size_t warning_count() const { return warning_count_; }
+    // The counts of warnings, breaches and replies so far.
+    protocol_counts protocol() const {
+        return {warning_count_, ledger_.breach_count(), ledger_.replies_given(), ledger_.replies_handed_back(),
+                ledger_.null_hand_backs()};
+    }
     // The first layout file that a "PI" or "PS" named and that cannot be used.
     const std::optional<input_error>& input_failure() const { return input_failure_; }
     bool closed() const { return closed_; }

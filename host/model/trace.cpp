@@ -330,20 +330,20 @@ void json_lines_trace_writer::summary(const run_summary& s) {
     line_.clear();
     {
         json_object o(line_);
-        o.unsigned_number("breaches", s.breaches);
+        o.unsigned_number("breaches", s.protocol.breaches);
         o.number("exit_status", s.exit_status);
         o.unsigned_number("expectations", s.expectations);
         o.unsigned_number("failed", s.failed);
-        o.unsigned_number("null_hand_backs", s.null_hand_backs);
+        o.unsigned_number("null_hand_backs", s.protocol.null_hand_backs);
         o.text("outcome", s.outcome);
         if (!s.problem.empty()) o.text("problem", s.problem);
         o.unsigned_number("refused", s.refused);
-        o.unsigned_number("replies_given", s.replies_given);
-        o.unsigned_number("replies_handed_back", s.replies_handed_back);
+        o.unsigned_number("replies_given", s.protocol.replies_given);
+        o.unsigned_number("replies_handed_back", s.protocol.replies_handed_back);
         o.unsigned_number("seq", ++sequence_);
         o.number("time_ms", s.time_ms);
         o.text("type", "summary");
-        o.unsigned_number("warnings", s.warnings);
+        o.unsigned_number("warnings", s.protocol.warnings);
     }
     line_ += '\n';
     out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));

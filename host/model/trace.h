@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/notification.h"
+#include "model/protocol_counts.h"
 
 namespace vrix_host {
 
@@ -64,11 +65,7 @@ struct run_summary {
     uint64_t expectations = 0;  // checked
     uint64_t failed = 0;        // expectations that did not hold
     uint64_t refused = 0;       // operator actions that were not possible
-    uint64_t warnings = 0;
-    uint64_t breaches = 0;
-    uint64_t replies_given = 0;
-    uint64_t replies_handed_back = 0;
-    uint64_t null_hand_backs = 0;
+    protocol_counts protocol;
     std::string outcome;        // "PASSED", "FAILED", "STOPPED", "CRASHED", "HUNG"
     int exit_status = 0;
     std::string problem;        // why the run stopped, crashed or hung; empty otherwise

@@ -356,11 +356,7 @@ int run_scenario(const scenario_file& scenario, const run_settings& settings, st
         s.expectations = play.expectations();
         s.failed = play.failed();
         s.refused = play.refused();
-        s.warnings = host.warning_count();
-        s.breaches = book.breach_count();
-        s.replies_given = book.replies_given();
-        s.replies_handed_back = book.replies_handed_back();
-        s.null_hand_backs = book.null_hand_backs();
+        s.protocol = host.protocol();
         s.outcome = verdict;
         s.exit_status = status;
         s.problem = std::move(problem);

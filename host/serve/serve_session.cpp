@@ -86,11 +86,7 @@ struct serve_session::parts {
     }
 
     void collect(const emulated_host& h) {
-        summary.counts.warnings = h.warning_count();
-        summary.counts.breaches = h.ledger().breach_count();
-        summary.counts.replies_given = h.ledger().replies_given();
-        summary.counts.replies_handed_back = h.ledger().replies_handed_back();
-        summary.counts.null_hand_backs = h.ledger().null_hand_backs();
+        summary.counts.protocol = h.protocol();
         summary.breaches = h.ledger().breaches();
         summary.time_ms = h.now();
         std::ostringstream table;
@@ -210,19 +206,15 @@ int serve_session::end(const std::optional<std::string>& stopped) {
     out_ << "\n";
     write_session_summary(out_, counts);
     for (const std::string& breach : p.summary.breaches) out_ << "  breach: " << breach << "\n";
-    if (counts.breaches > p.summary.breaches.size()) {
-        out_ << "  and " << counts.breaches - p.summary.breaches.size() << " more breach(es)\n";
+    if (counts.protocol.breaches > p.summary.breaches.size()) {
+        out_ << "  and " << counts.protocol.breaches - p.summary.breaches.size() << " more breach(es)\n";
     }
-    const bool clean = counts.breaches == 0;
+    const bool clean = counts.protocol.breaches == 0;
     const int status = stopped ? exit_unusable : clean ? exit_clean : exit_breach;
     const char* const outcome = stopped ? "STOPPED" : clean ? "PASSED" : "FAILED";
     run_summary summary;
     summary.refused = counts.refused;
-    summary.warnings = counts.warnings;
-    summary.breaches = counts.breaches;
-    summary.replies_given = counts.replies_given;
-    summary.replies_handed_back = counts.replies_handed_back;
-    summary.null_hand_backs = counts.null_hand_backs;
+    summary.protocol = counts.protocol;
     summary.outcome = outcome;
     summary.exit_status = status;
     summary.problem = stopped.value_or("");
@@ -246,9 +238,8 @@ void write_session_summary(std::ostream& out, const supervisor::board_counts& c)
     out << "Summary: " << c.actions << " operator action(s), " << c.refused << " refused; " << c.routes
         << " crosspoint(s) made from outside; ";
     if (c.alarm_states > 0) out << c.alarm_states << " alarm state(s) set from outside; ";
-    out << c.warnings << " warning(s); " << c.breaches
-        << " protocol breach(es); replies: " << c.replies_given << " given, " << c.replies_handed_back
-        << " handed back, " << c.null_hand_backs << " null hand-back(s)\n";
+    write_protocol_counts(out, c.protocol);
+    out << "\n";
 }
 
 namespace {

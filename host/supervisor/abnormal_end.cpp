@@ -31,11 +31,7 @@ run_summary abnormal_summary(const child_outcome& outcome, int exit_status) {
     s.expectations = c.expectations;
     s.failed = c.failed;
     s.refused = c.refused;
-    s.warnings = c.warnings;
-    s.breaches = c.breaches;
-    s.replies_given = c.replies_given;
-    s.replies_handed_back = c.replies_handed_back;
-    s.null_hand_backs = c.null_hand_backs;
+    s.protocol = c.protocol;
     s.outcome = outcome.how == child_outcome::ending::timed_out ? "HUNG" : "CRASHED";
     s.exit_status = exit_status;
     s.problem = describe_ending(outcome);

@@ -39,13 +39,8 @@ private:
     // Copies the host's counts to the board.
     void count() {
         board_counts& c = board_.counts;
-        const vrix_host::ledger& l = host_.ledger();
         c.trace_events = host_.trace_events();
-        c.warnings = host_.warning_count();
-        c.breaches = l.breach_count();
-        c.replies_given = l.replies_given();
-        c.replies_handed_back = l.replies_handed_back();
-        c.null_hand_backs = l.null_hand_backs();
+        c.protocol = host_.protocol();
     }
 
     status_board& board_;

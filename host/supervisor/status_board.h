@@ -17,6 +17,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/protocol_counts.h"
+
 namespace vrix_host::supervisor {
 
 // What has control in the child: the script (one of its calls) or the front end (idle).
@@ -67,11 +69,7 @@ struct board_counts {
     uint64_t expectations = 0;     // checked by the front end
     uint64_t failed = 0;           // expectations that did not hold
     uint64_t refused = 0;          // operator actions the host refused
-    uint64_t warnings = 0;         // protocol warnings
-    uint64_t breaches = 0;         // protocol breaches
-    uint64_t replies_given = 0;
-    uint64_t replies_handed_back = 0;
-    uint64_t null_hand_backs = 0;
+    protocol_counts protocol;
     uint64_t actions = 0;          // operator actions carried out (a live panel's page)
     uint64_t routes = 0;           // crosspoints made from outside the panel (a live panel's page)
     uint64_t alarm_states = 0;     // alarm states set from outside the panel (a live panel's page)

@@ -64,8 +64,8 @@ TEST(board_feed, the_board_follows_every_call_of_the_script) {
                                "the script's destructor at 100",
                            }));
     EXPECT_EQ(board.counts.notifications, 7u);
-    EXPECT_EQ(board.counts.replies_given, 1u);
-    EXPECT_EQ(board.counts.replies_handed_back, 1u);
+    EXPECT_EQ(board.counts.protocol.replies_given, 1u);
+    EXPECT_EQ(board.counts.protocol.replies_handed_back, 1u);
     // PI and PS; each event's command and its TP; the report's TP; the tick's TP; AS.
     EXPECT_EQ(board.counts.commands, 2u + 4u * 2u + 1u + 1u + 1u);
     EXPECT_EQ(board.last_command.kept(), "AS");
