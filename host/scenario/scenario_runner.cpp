@@ -27,11 +27,9 @@ public:
         : trace_sink(trace_kind_bit(trace_kind::expectation) | trace_kind_bit(trace_kind::refused) |
                      trace_kind_bit(trace_kind::warning) | trace_kind_bit(trace_kind::breach)),
           writer_(out) {}
+    // Only the kinds above reach it: of those, every event but an expectation that held.
     void record(const trace_event& e) override {
-        const bool failed = e.kind == trace_kind::expectation && !e.passed;
-        if (failed || e.kind == trace_kind::refused || e.kind == trace_kind::warning || e.kind == trace_kind::breach) {
-            writer_.record(e);
-        }
+        if (e.kind != trace_kind::expectation || !e.passed) writer_.record(e);
     }
     void flush() override { writer_.flush(); }
 
