@@ -42,6 +42,14 @@ std::string hex(uint32_t value) {
     return text;
 }
 
+std::string read_bytes(const std::filesystem::path& path, bool& read) {
+    std::ifstream in(path, std::ios::binary);
+    read = static_cast<bool>(in);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
 bool same_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -51,14 +59,6 @@ bool same_name(const std::string& a, const std::string& b) {
     }
     return true;
 }
-
-std::string read_bytes(const std::filesystem::path& path, bool& read) {
-    std::ifstream in(path, std::ios::binary);
-    read = static_cast<bool>(in);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 pe_image::pe_image(const std::filesystem::path& path) : file_(path.string()) {
     bool opened = false;
