@@ -50,6 +50,8 @@ public:
     void warn(const std::string& message);
     void note(const std::string& detail);
     bool failed() const { return failed_; }
+    // Whether the details are full, so that a further finding would only be counted.
+    bool full() const { return result_.details.size() >= maxDetails; }
     // Failed, else warning, else passed with `passed_message`.
     check_result result(const std::string& passed_message);
 

@@ -11,6 +11,7 @@
 #include <cxxabi.h>
 #endif
 
+#include "validate/little_endian.h"
 #include "validate/pe_image.h"
 
 namespace vrix_host::validate {
@@ -24,11 +25,7 @@ public:
 
     uint64_t number(uint64_t offset, unsigned width) const {
         need(offset, width);
-        uint64_t value = 0;
-        for (unsigned i = 0; i < width; ++i) {
-            value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes_[offset + i])) << (8 * i);
-        }
-        return value;
+        return little_endian(bytes_.data() + offset, width);
     }
     uint32_t u16(uint64_t offset) const { return static_cast<uint32_t>(number(offset, 2)); }
     uint32_t u32(uint64_t offset) const { return static_cast<uint32_t>(number(offset, 4)); }

@@ -67,7 +67,7 @@ check_result startup_out_of_memory(check_context& c) {
                        "never freed" + (loaded ? " (after the script was unloaded)" : ""));
         }
         allocation_gate::forget();
-        if (found.failed() && found.result("").details.size() >= maxDetails) break;
+        if (found.failed() && found.full()) break;
     }
     return found.result("each of the " + std::to_string(made) + " allocations of the start-up failed in turn: " +
                         std::to_string(gave_null) + " time(s) the entry function returned null, otherwise a working "

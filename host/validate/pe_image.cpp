@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "validate/little_endian.h"
+
 namespace vrix_host::validate {
 
 namespace {
@@ -40,6 +42,14 @@ std::string hex(uint32_t value) {
     return text;
 }
 
+std::string read_bytes(const std::filesystem::path& path, bool& read) {
+    std::ifstream in(path, std::ios::binary);
+    read = static_cast<bool>(in);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
 bool same_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -49,14 +59,6 @@ bool same_name(const std::string& a, const std::string& b) {
     }
     return true;
 }
-
-std::string read_bytes(const std::filesystem::path& path, bool& read) {
-    std::ifstream in(path, std::ios::binary);
-    read = static_cast<bool>(in);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 pe_image::pe_image(const std::filesystem::path& path) : file_(path.string()) {
     bool opened = false;
@@ -114,11 +116,7 @@ std::optional<uint32_t> pe_image::offset_of(uint32_t rva, uint32_t count) const 
 std::optional<uint64_t> pe_image::number_at(uint32_t rva, unsigned width) const {
     const std::optional<uint32_t> offset = offset_of(rva, width);
     if (!offset) return std::nullopt;
-    uint64_t value = 0;
-    for (unsigned i = 0; i < width; ++i) {
-        value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes_[*offset + i])) << (8 * i);
-    }
-    return value;
+    return little_endian(bytes_.data() + *offset, width);
 }
 
 std::optional<std::string> pe_image::text_at(uint32_t rva) const {
@@ -138,15 +136,8 @@ std::optional<std::string> pe_image::text_at(uint32_t rva) const {
 
 bool pe_image::read() {
     auto fits = [&](uint64_t offset, uint64_t size) { return offset <= bytes_.size() && size <= bytes_.size() - offset; };
-    auto number = [&](uint32_t offset, unsigned width) {
-        uint64_t value = 0;
-        for (unsigned i = 0; i < width; ++i) {
-            value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes_[offset + i])) << (8 * i);
-        }
-        return value;
-    };
-    auto half = [&](uint32_t offset) { return static_cast<uint16_t>(number(offset, 2)); };
-    auto word = [&](uint32_t offset) { return static_cast<uint32_t>(number(offset, 4)); };
+    auto half = [&](uint32_t offset) { return static_cast<uint16_t>(little_endian(bytes_.data() + offset, 2)); };
+    auto word = [&](uint32_t offset) { return static_cast<uint32_t>(little_endian(bytes_.data() + offset, 4)); };
 
     if (bytes_.size() < 2 || bytes_[0] != 'M' || bytes_[1] != 'Z') return fail("not a Windows executable (no MZ header)");
     if (!fits(0, dos_header_size)) return fail("the file ends too early (the DOS header)");

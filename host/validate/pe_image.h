@@ -90,4 +90,7 @@ private:
     std::vector<pe_section> sections_;
 };
 
+// `a` and `b` equal without regard to ASCII letter case, as Windows compares file names.
+bool same_name(const std::string& a, const std::string& b);
+
 }  // namespace vrix_host::validate

@@ -15,6 +15,18 @@ namespace {
 // Appends the decimal text of `value`, as "%d" prints it, to `text`.
 void appendNumber(vrix_string& text, int32_t value) { text += vrix_string(value, 0, 0, 10); }
 
+// "verb first second third": the verb piece ends with the space before the first number.
+vrix_string threeNumberCommand(const command_pieces& pieces, const vrix_string& verb, int32_t first,
+                               int32_t second, int32_t third) {
+    vrix_string text = verb;
+    appendNumber(text, first);
+    text += pieces.space;
+    appendNumber(text, second);
+    text += pieces.space;
+    appendNumber(text, third);
+    return text;
+}
+
 // "verb 'panel' 'target'" and, only when extra is not empty, " 'extra'". The target is the
 // file alone when `path` is empty, else path, one "/" and the file, whatever path ends with.
 vrix_string panelFileCommand(const command_pieces& pieces, const vrix_string& verb,
@@ -76,12 +88,7 @@ bool vrix_script_helper::panelShow(const vrix_string& panel, const vrix_string& 
 void vrix_script_helper::routerCrosspoint(int32_t device, int32_t source, int32_t destination,
                                           const vrix_string& extra, bool flag) {
     // The extra text follows the comma inside the quoted fourth field.
-    vrix_string text = pieces.crosspointVerb;
-    appendNumber(text, device);
-    text += pieces.space;
-    appendNumber(text, source);
-    text += pieces.space;
-    appendNumber(text, destination);
+    vrix_string text = threeNumberCommand(pieces, pieces.crosspointVerb, device, source, destination);
     text += pieces.extraOpening;
     text += extra;
     text += pieces.extraClosing;
@@ -91,12 +98,7 @@ void vrix_script_helper::routerCrosspoint(int32_t device, int32_t source, int32_
 
 void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
                                     vrix_string& out) {
-    vrix_string text = pieces.routerNameVerb;
-    appendNumber(text, device);
-    text += pieces.space;
-    appendNumber(text, kind);
-    text += pieces.space;
-    appendNumber(text, index);
+    vrix_string text = threeNumberCommand(pieces, pieces.routerNameVerb, device, kind, index);
     if (host == nullptr) return;
     void* reply = send(text);
     // The reply goes back in every case, a null one included, and after it has been copied.
@@ -105,22 +107,12 @@ void vrix_script_helper::routerName(int32_t device, int32_t kind, int32_t index,
 }
 
 void vrix_script_helper::routerPoll(int32_t device, int32_t first, int32_t last) {
-    vrix_string text = pieces.routerPollVerb;
-    appendNumber(text, device);
-    text += pieces.space;
-    appendNumber(text, first);
-    text += pieces.space;
-    appendNumber(text, last);
+    vrix_string text = threeNumberCommand(pieces, pieces.routerPollVerb, device, first, last);
     send(text);
 }
 
 void vrix_script_helper::routerRegister(int32_t device, int32_t first, int32_t last, bool add) {
-    vrix_string text = pieces.routerRegisterVerb;
-    appendNumber(text, device);
-    text += pieces.space;
-    appendNumber(text, first);
-    text += pieces.space;
-    appendNumber(text, last);
+    vrix_string text = threeNumberCommand(pieces, pieces.routerRegisterVerb, device, first, last);
     if (add) text += pieces.addField;
     send(text);
 }

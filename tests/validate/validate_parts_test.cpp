@@ -334,7 +334,12 @@ TEST(findings, the_first_failure_is_the_message_and_failures_outrank_warnings) {
     EXPECT_EQ(result.details, (std::vector<std::string>{"a note", "slow", "second"}));
 
     findings many;
-    for (int i = 0; i < 30; ++i) many.fail("failure " + std::to_string(i));
+    for (int i = 0; i <= static_cast<int>(maxDetails); ++i) {
+        EXPECT_FALSE(many.full()) << "after " << i << " failure(s)";
+        many.fail("failure " + std::to_string(i));
+    }
+    EXPECT_TRUE(many.full());
+    for (int i = static_cast<int>(maxDetails) + 1; i < 30; ++i) many.fail("failure " + std::to_string(i));
     const check_result cut = many.result("");
     ASSERT_EQ(cut.details.size(), maxDetails + 1);
     EXPECT_EQ(cut.details.back(), "and 9 more");

@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
+
+#include "validate/pe_image.h"
 
 namespace vrix_windows_test {
+
+using vrix_host::validate::same_name;
 
 std::string programFolder() {
     char path[MAX_PATH];
@@ -30,7 +33,7 @@ std::vector<std::string> programsAndDllsBesideThisProgram() {
             const std::string name = found.cFileName;
             // FindFirstFile also matches longer extensions such as ".dll.a"; keep exact ones.
             const std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : "";
-            if (sameName(ext, ".exe") || sameName(ext, ".dll")) names.push_back(name);
+            if (same_name(ext, ".exe") || same_name(ext, ".dll")) names.push_back(name);
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }
@@ -47,16 +50,6 @@ std::string systemFolder() {
 bool fileExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace vrix_windows_test

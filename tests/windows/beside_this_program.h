@@ -17,7 +17,5 @@ std::vector<std::string> programsAndDllsBesideThisProgram();
 std::string systemFolder();
 // Whether a file of that name exists.
 bool fileExists(const std::string& path);
-// `a` and `b` equal without regard to ASCII letter case, as Windows compares file names.
-bool sameName(const std::string& a, const std::string& b);
 
 }  // namespace vrix_windows_test

@@ -23,6 +23,7 @@ using namespace vrix_windows_test;
 using vrix_host::validate::pe_export;
 using vrix_host::validate::pe_image;
 using vrix_host::validate::pe_import;
+using vrix_host::validate::same_name;
 
 constexpr uint16_t machineX86 = 0x14c;
 const char* const entryName = "load_vrix_client_script";
@@ -64,7 +65,7 @@ TEST_F(WindowsPanelTables, ExportsOnlyTheEntryFunctionUnderItsPlainName) {
         << " may be exported, with no decoration such as _" << entryName << "@8";
     EXPECT_FALSE(panel.exports()[0].forwarded)
         << J8_XY_DLL << " forwards " << entryName << " to another DLL";
-    EXPECT_TRUE(sameName(panel.exported_name(), J8_XY_DLL))
+    EXPECT_TRUE(same_name(panel.exported_name(), J8_XY_DLL))
         << J8_XY_DLL << " calls itself '" << panel.exported_name() << "' in its export table";
 }
 
@@ -127,7 +128,7 @@ TEST(WindowsOutputs, NeedNoCompilerDll) {
     ASSERT_FALSE(files.empty());
     std::vector<std::string> builtDlls;
     for (const std::string& name : files) {
-        if (sameName(name.substr(name.size() - 4), ".dll")) builtDlls.push_back(name);
+        if (same_name(name.substr(name.size() - 4), ".dll")) builtDlls.push_back(name);
     }
     const std::vector<std::string> compilerDlls = {"libgcc", "libstdc++", "libwinpthread"};
     for (const std::string& name : files) {
@@ -138,12 +139,12 @@ TEST(WindowsOutputs, NeedNoCompilerDll) {
         for (const pe_import& imported : image.imports()) {
             bool compiler = false;
             for (const std::string& prefix : compilerDlls) {
-                if (sameName(imported.dll.substr(0, prefix.size()), prefix)) compiler = true;
+                if (same_name(imported.dll.substr(0, prefix.size()), prefix)) compiler = true;
             }
             EXPECT_FALSE(compiler) << name << " imports the compiler's " << imported.dll
                                    << ": link it with -static";
             bool ours = false;
-            for (const std::string& built : builtDlls) ours = ours || sameName(built, imported.dll);
+            for (const std::string& built : builtDlls) ours = ours || same_name(built, imported.dll);
             EXPECT_TRUE(compiler || ours || fileExists(systemFolder() + imported.dll))
                 << name << " imports " << imported.dll
                 << ", which is neither built here nor a DLL of Windows";
