@@ -22,6 +22,7 @@
 #include "serve/live_feed.h"
 #include "serve/scenario_recorder.h"
 #include "serve/web_server.h"
+#include "supervisor/abnormal_end.h"
 
 namespace vrix_host::serve {
 
@@ -216,13 +217,7 @@ int serve_session::end(const std::optional<std::string>& stopped) {
     const bool clean = counts.breaches == 0;
     const int status = stopped ? exit_unusable : clean ? exit_clean : exit_breach;
     const char* const outcome = stopped ? "STOPPED" : clean ? "PASSED" : "FAILED";
-    run_summary summary;
-    summary.refused = counts.refused;
-    summary.warnings = counts.warnings;
-    summary.breaches = counts.breaches;
-    summary.replies_given = counts.replies_given;
-    summary.replies_handed_back = counts.replies_handed_back;
-    summary.null_hand_backs = counts.null_hand_backs;
+    run_summary summary = supervisor::summary_of(counts);
     summary.outcome = outcome;
     summary.exit_status = status;
     summary.problem = stopped.value_or("");

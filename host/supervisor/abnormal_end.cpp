@@ -25,8 +25,7 @@ bool write_abnormal_end(const child_outcome& outcome, int out_fd,
     return true;
 }
 
-run_summary abnormal_summary(const child_outcome& outcome, int exit_status) {
-    const board_counts& c = outcome.board.counts;
+run_summary summary_of(const board_counts& c) {
     run_summary s;
     s.expectations = c.expectations;
     s.failed = c.failed;
@@ -36,6 +35,11 @@ run_summary abnormal_summary(const child_outcome& outcome, int exit_status) {
     s.replies_given = c.replies_given;
     s.replies_handed_back = c.replies_handed_back;
     s.null_hand_backs = c.null_hand_backs;
+    return s;
+}
+
+run_summary abnormal_summary(const child_outcome& outcome, int exit_status) {
+    run_summary s = summary_of(outcome.board.counts);
     s.outcome = outcome.how == child_outcome::ending::timed_out ? "HUNG" : "CRASHED";
     s.exit_status = exit_status;
     s.problem = describe_ending(outcome);
