@@ -42,19 +42,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.load(J8_LIBRARY, J8_PANEL_DIR);
     check(host.loaded() && !host.input_failure(), "the J8 panel loads");
 
+    // Each byte is read in a statement of its own: the arguments of one call are evaluated in
+    // an order each compiler chooses, and a kept input must mean the same steps under all.
     vrix_fuzz::byte_reader in(data, size);
+    const auto flag = [&in] { return (in.next() & 1) != 0; };
     for (int steps = 0; !in.done() && steps < 200 && host.loaded(); ++steps) {
         switch (in.next() % 9) {
-        case 0: host.pick("1", "Sources", in.next() % 26, in.next() & 1); break;
-        case 1: host.pick("1", "Destinations", in.next() % 22, in.next() & 1); break;
-        case 2: host.clear_selection("1", in.next() & 1 ? "Sources" : "Destinations", in.next() & 1); break;
-        case 3: {
-            const char* button = controls[2 + in.next() % 3];
-            host.press("1", button, in.next() & 1);
+        case 0: {
+            const int32_t row = in.next() % 26;
+            host.pick("1", "Sources", row, flag());
             break;
         }
-        case 4: host.press("1", in.next() & 1 ? "videolevel" : "audiolevel", in.next() & 1); break;
-        case 5: host.route(in.next() & 1 ? 11 : 12, in.next() % 66, in.next() % 66); break;
+        case 1: {
+            const int32_t row = in.next() % 22;
+            host.pick("1", "Destinations", row, flag());
+            break;
+        }
+        case 2: {
+            const char* list = flag() ? "Sources" : "Destinations";
+            host.clear_selection("1", list, flag());
+            break;
+        }
+        case 3: {
+            const char* button = controls[2 + in.next() % 3];
+            host.press("1", button, flag());
+            break;
+        }
+        case 4: {
+            const char* level = flag() ? "videolevel" : "audiolevel";
+            host.press("1", level, flag());
+            break;
+        }
+        case 5: {
+            const int32_t router = flag() ? 11 : 12;
+            const int32_t source = in.next() % 66;
+            host.route(router, source, in.next() % 66);
+            break;
+        }
         case 6: check(host.advance(in.next() * 37), "a short wait delivers every tick due"); break;
         case 7: host.query(in.text(40)); break;
         case 8: {

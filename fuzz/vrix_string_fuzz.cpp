@@ -118,8 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             model[a] = model[a] + model[b];
             break;
         case 6: {
-            const auto value = static_cast<int32_t>(static_cast<uint32_t>(in.next()) << 24 |
-                                                    static_cast<uint32_t>(in.next()) << 16 | in.next() << 8 | in.next());
+            // The bytes one by one, most significant first: the operands of one expression are
+            // evaluated in an order each compiler chooses.
+            uint32_t bits = 0;
+            for (int i = 0; i < 4; ++i) bits = bits << 8 | in.next();
+            const auto value = static_cast<int32_t>(bits);
             const char fill = static_cast<char>(in.next() % 4 == 0 ? 0 : in.next());
             const int32_t width = static_cast<int8_t>(in.next()) * 2;
             const int32_t base = in.next() % 40;

@@ -28,7 +28,7 @@ json look_json(const control_look& look, control_type type) {
 }  // namespace
 
 json control_json(const control_state& c) {
-    json out = look_json({c.text, c.pixmap, c.statesheet, c.select, c.enabled, c.alarm, c.value}, c.type());
+    json out = look_json(look_now(c), c.type());
     out["id"] = c.id();
     out["type"] = control_type_name(c.type());
     out["geometry"] = c.definition->geometry ? json(*c.definition->geometry) : json(nullptr);

@@ -12,6 +12,10 @@ control_look first_look(const control_definition& definition) {
     return look;
 }
 
+control_look look_now(const control_state& c) {
+    return {c.text, c.pixmap, c.statesheet, c.select, c.enabled, c.alarm, c.value};
+}
+
 host_look look_of(const panel_model& panels, const facility& devices, std::size_t warnings) {
     host_look look;
     for (const panel_state& p : panels.panels()) {
@@ -20,7 +24,7 @@ host_look look_of(const panel_model& panels, const facility& devices, std::size_
         panel.shown = p.shown;
         for (const control_state& c : p.controls) {
             panel.controls.push_back(c.id());
-            panel.now.push_back({c.text, c.pixmap, c.statesheet, c.select, c.enabled, c.alarm, c.value});
+            panel.now.push_back(look_now(c));
             panel.first.push_back(first_look(*c.definition));
         }
         look.panels.push_back(std::move(panel));

@@ -30,6 +30,8 @@ struct control_look {
 
 // The look a control has before the script changes it: its first values in the layout.
 control_look first_look(const control_definition& definition);
+// The look a control has now, as the script left it.
+control_look look_now(const control_state& control);
 
 struct panel_look {
     std::string id;

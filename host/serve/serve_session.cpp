@@ -22,6 +22,7 @@
 #include "serve/live_feed.h"
 #include "serve/scenario_recorder.h"
 #include "serve/web_server.h"
+#include "supervisor/abnormal_end.h"
 
 namespace vrix_host::serve {
 
@@ -212,9 +213,7 @@ int serve_session::end(const std::optional<std::string>& stopped) {
     const bool clean = counts.protocol.breaches == 0;
     const int status = stopped ? exit_unusable : clean ? exit_clean : exit_breach;
     const char* const outcome = stopped ? "STOPPED" : clean ? "PASSED" : "FAILED";
-    run_summary summary;
-    summary.refused = counts.refused;
-    summary.protocol = counts.protocol;
+    run_summary summary = supervisor::summary_of(counts);
     summary.outcome = outcome;
     summary.exit_status = status;
     summary.problem = stopped.value_or("");

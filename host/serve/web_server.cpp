@@ -232,6 +232,16 @@ struct web_server::impl {
         }
         return *found;
     }
+    // The same, for a control that must be of `type` (`what` names it: "a list").
+    static const control_state& control_for(host_context& c, const std::string& panel, const std::string& control,
+                                            control_type type, const char* what) {
+        const control_state& found = control_for(c, panel, control);
+        if (found.type() != type) {
+            throw request_error(400, "control " + in_quotes(control) + " is a " + control_type_name(found.type()) +
+                                         ", not " + what);
+        }
+        return found;
+    }
 
     // Whether the operator can use the control now; otherwise the refusal, traced.
     job_reply refusal(host_context& c, const std::string& panel, const control_state& control, const std::string& line) {
@@ -309,11 +319,7 @@ struct web_server::impl {
                 const std::string control = text_field(body, "control", "the list");
                 const int64_t row = number_field(body, "row", "the row, counted from 1", 1, INT32_MAX);
                 answer(res, on_host([=, this](host_context& c) {
-                    const control_state& list = control_for(c, panel, control);
-                    if (list.type() != control_type::list) {
-                        throw request_error(400, "control " + in_quotes(control) + " is a " +
-                                                     control_type_name(list.type()) + ", not a list");
-                    }
+                    const control_state& list = control_for(c, panel, control, control_type::list, "a list");
                     if (static_cast<std::size_t>(row) > list.rows.size()) {
                         throw request_error(400, "list " + in_quotes(control) + " has no row " + std::to_string(row) +
                                                      " (it has " + std::to_string(list.rows.size()) + ")");
@@ -331,11 +337,7 @@ struct web_server::impl {
                 const std::string panel = text_field(body, "panel", "the panel");
                 const std::string control = text_field(body, "control", "the list");
                 answer(res, on_host([=, this](host_context& c) {
-                    const control_state& list = control_for(c, panel, control);
-                    if (list.type() != control_type::list) {
-                        throw request_error(400, "control " + in_quotes(control) + " is a " +
-                                                     control_type_name(list.type()) + ", not a list");
-                    }
+                    const control_state& list = control_for(c, panel, control, control_type::list, "a list");
                     const std::string line = "deselect " + scenario_words::word(control);
                     if (job_reply no = refusal(c, panel, list, line); no.status != 200) return no;
                     return act(c, line, panel, [&] { return c.host.clear_selection(panel, control); }, parts.counts.done);
@@ -369,11 +371,7 @@ struct web_server::impl {
                 const std::string control = text_field(body, "control", "the menu");
                 const std::string entry = text_field(body, "entry", "the menu's entry");
                 answer(res, on_host([=, this](host_context& c) {
-                    const control_state& menu = control_for(c, panel, control);
-                    if (menu.type() != control_type::menu) {
-                        throw request_error(400, "control " + in_quotes(control) + " is a " +
-                                                     control_type_name(menu.type()) + ", not a menu");
-                    }
+                    const control_state& menu = control_for(c, panel, control, control_type::menu, "a menu");
                     const std::vector<std::string>& entries = menu.definition->entries;
                     if (std::find(entries.begin(), entries.end(), entry) == entries.end()) {
                         std::string known;
@@ -396,11 +394,7 @@ struct web_server::impl {
                 const std::string control = text_field(body, "control", "the alarm");
                 const int64_t value = number_field(body, "value", "the alarm's state", INT32_MIN, INT32_MAX);
                 answer(res, on_host([=, this](host_context& c) {
-                    const control_state& alarm = control_for(c, panel, control);
-                    if (alarm.type() != control_type::alarm) {
-                        throw request_error(400, "control " + in_quotes(control) + " is a " +
-                                                     control_type_name(alarm.type()) + ", not an alarm");
-                    }
+                    control_for(c, panel, control, control_type::alarm, "an alarm");
                     const int32_t state = static_cast<int32_t>(value);
                     return act(c, scenario_words::set(control, state), panel,
                                [&] { return c.host.set_value(panel, control, state); }, parts.counts.alarm_states);

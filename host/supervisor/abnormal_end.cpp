@@ -25,13 +25,17 @@ bool write_abnormal_end(const child_outcome& outcome, int out_fd,
     return true;
 }
 
-run_summary abnormal_summary(const child_outcome& outcome, int exit_status) {
-    const board_counts& c = outcome.board.counts;
+run_summary summary_of(const board_counts& c) {
     run_summary s;
     s.expectations = c.expectations;
     s.failed = c.failed;
     s.refused = c.refused;
     s.protocol = c.protocol;
+    return s;
+}
+
+run_summary abnormal_summary(const child_outcome& outcome, int exit_status) {
+    run_summary s = summary_of(outcome.board.counts);
     s.outcome = outcome.how == child_outcome::ending::timed_out ? "HUNG" : "CRASHED";
     s.exit_status = exit_status;
     s.problem = describe_ending(outcome);

@@ -25,6 +25,10 @@ namespace vrix_host::supervisor {
 bool write_abnormal_end(const child_outcome& outcome, int out_fd,
                         const std::function<void(std::ostream&)>& summary_line, std::ostream& err);
 
+// A run summary with the counts of `counts` (expectations, failures, refusals and the protocol
+// counts), the rest left for the caller.
+run_summary summary_of(const board_counts& counts);
+
 // The summary of a child that the script ended, from its board: the counts the front end kept
 // there, the outcome "CRASHED" or "HUNG", `exit_status`, the sentence of describe_ending as
 // the problem, and the virtual time of the last call.
