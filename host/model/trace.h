@@ -96,7 +96,6 @@ protected:
     // For a sink whose kinds change after its construction: a fanout, as sinks are added; a
     // sink that wants some kinds only while something needs them. Whoever added the sink to
     // a fanout then has the fanout read them again (trace_fanout::refresh).
-    void add_kinds(trace_kinds kinds) { kinds_ |= kinds; }
     void set_kinds(trace_kinds kinds) { kinds_ = kinds; }
 
 private:
@@ -121,10 +120,7 @@ public:
     trace_fanout() : trace_sink(0) {}
     void add(trace_sink& sink) {
         sinks_.push_back(&sink);
-        for (std::size_t kind = 0; kind < kind_count; ++kind) {
-            if (sink.wants(static_cast<trace_kind>(kind))) by_kind_[kind].push_back(&sink);
-        }
-        add_kinds(sink.kinds());
+        refresh();
     }
     // Reads again what each sink wants, after one of them changed its kinds; between events,
     // on the host's thread.
